@@ -1,0 +1,62 @@
+# Building the deliverables and the native libraries.
+#
+# The support library (common/) is compiled into each deliverable with that
+# deliverable's text width and error caption, so it is a list of sources rather
+# than one library.
+
+set(COMMON_PORTABLE_SOURCES
+  ${PROJECT_SOURCE_DIR}/common/status.cpp
+  ${PROJECT_SOURCE_DIR}/common/fatal.cpp
+  ${PROJECT_SOURCE_DIR}/common/heap.cpp
+  ${PROJECT_SOURCE_DIR}/common/string.cpp
+  ${PROJECT_SOURCE_DIR}/common/list.cpp
+  ${PROJECT_SOURCE_DIR}/common/unique.cpp
+)
+set(COMMON_WINDOWS_SOURCES
+  ${PROJECT_SOURCE_DIR}/common/os_win.cpp
+  ${PROJECT_SOURCE_DIR}/common/error_display_win.cpp
+  ${PROJECT_SOURCE_DIR}/common/file_handle_win.cpp
+)
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(PLUGIN_BITS 64)
+else()
+  set(PLUGIN_BITS 32)
+endif()
+
+# add_plugin(<name> KIND wcx|wdx CAPTION <text> DEF <file> [WIDE] SOURCES ...)
+# Builds <name>.<kind> (32-bit) or <name>.<kind>64 (64-bit) into bin/.
+function(add_plugin name)
+  cmake_parse_arguments(P "WIDE" "KIND;CAPTION;DEF" "SOURCES;COMMON" ${ARGN})
+  if(NOT P_COMMON)
+    set(P_COMMON ${COMMON_PORTABLE_SOURCES} ${COMMON_WINDOWS_SOURCES})
+  endif()
+  add_library(${name} SHARED ${P_SOURCES} ${P_COMMON}
+    ${PROJECT_SOURCE_DIR}/common/new_delete_win.cpp ${P_DEF})
+  set(suffix ".${P_KIND}")
+  if(PLUGIN_BITS EQUAL 64)
+    set(suffix ".${P_KIND}64")
+  endif()
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX "${suffix}"
+    RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+  if(P_WIDE)
+    set(wide 1)
+  else()
+    set(wide 0)
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    "PLUGIN_ERROR_CAPTION=\"${P_CAPTION}\"" COMMON_TEXT_WIDE=${wide})
+  target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
+  target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++
+    -Wl,--enable-stdcall-fixup)
+  target_link_libraries(${name} PRIVATE user32 kernel32)
+endfunction()
+
+# add_native_library(<name> SOURCES ...): portable code for the unit tests and
+# fuzzers, linked into the unit-test program automatically.
+function(add_native_library name)
+  cmake_parse_arguments(N "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${N_SOURCES})
+  target_link_libraries(${name} PUBLIC ${N_LIBS} common_native)
+  set_property(GLOBAL APPEND PROPERTY NATIVE_TEST_LIBS ${name})
+endfunction()

@@ -1,0 +1,59 @@
+// A growable text on the guarded heap: bytes (ANSI) or UTF-16 units.
+// An all-zero object is a valid empty string, so a String member of a
+// zero-filled record needs no constructor; it is initialised on first use.
+#pragma once
+#include <cstdint>
+
+#include "common/status.h"
+
+template <typename Ch>
+class BasicString {
+ public:
+  static constexpr uint32_t kMaxLength = 2147483642u;  // 0x7FFFFFFA
+  static constexpr uint8_t kInitialised = 0x8F;
+
+  BasicString() = default;
+  BasicString(const BasicString&) = delete;
+  BasicString& operator=(const BasicString&) = delete;
+  ~BasicString();
+
+  Status Reserve(uint64_t count);
+  Status Append(const Ch* text);
+  Status Append(const Ch* text, uint64_t count);
+  Status AppendChar(Ch c);
+  // Appends a path component with exactly one separator in between.
+  Status AppendPath(const Ch* component);
+  // Remove `count` characters at `position`; bad arguments fail with a message.
+  Status Remove(uint64_t position, uint64_t count);
+
+  Ch At(uint32_t index);
+  void RemoveLast();
+  void Clear();
+
+  uint32_t Length();
+  uint32_t Capacity();
+  // The text NUL-terminated (a NUL is written at the length first); valid until
+  // the next change.
+  const Ch* CStr();
+  // The characters, not terminated; null for a string that never grew.
+  const Ch* Data();
+
+ private:
+  void EnsureInitialised();
+
+  Ch* data_ = nullptr;
+  uint32_t capacity_ = 0;
+  uint32_t length_ = 0;
+  uint8_t state_ = 0;
+};
+
+using String = BasicString<char>;
+using WString = BasicString<char16_t>;
+
+// Length of a NUL-terminated text of either width.
+template <typename Ch>
+uint64_t TextLength(const Ch* text) {
+  uint64_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}

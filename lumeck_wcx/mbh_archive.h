@@ -1,0 +1,26 @@
+// The open-image record of the Lumeck plug-in: the handle the host holds.
+#pragma once
+#include <cstdint>
+
+#include "common/file_handle.h"
+#include "common/status.h"
+
+constexpr uint32_t kMbhArchivePathUnits = 1024;  // 1,023 characters and the terminator
+
+struct MbhArchive {
+  fileHandle imageFile;
+  uint32_t diskCount = 0;
+  uint32_t currentIndex = 0;  // the disk the next ReadHeaderExW describes
+  uint32_t nameWidth = 1;
+  uint64_t lastWrite = 0;     // FILETIME (UTC) of the image
+  uint32_t dosTime = 0;       // lastWrite in local time, DOS date << 16 | DOS time
+  char16_t archivePath[kMbhArchivePathUnits] = {};
+};
+
+// Opens the image at `path` and fills the record: 15 when it cannot be opened or
+// its time has no DOS form (before 1980), 14 when its size is no MBH size.
+Status openImage(MbhArchive& archive, const char16_t* path, bool forWriting, uint32_t disposition);
+
+// Test (PK_TEST) or extract (any other operation) the disk at currentIndex.
+Status TestDisk(MbhArchive& archive);
+Status ExtractDisk(MbhArchive& archive, const char16_t* target);

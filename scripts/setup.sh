@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what the build, the tests, the demo and the benchmarks need, from Debian's
+# packages. Safe to run again: it asks apt only for packages that are missing.
+set -euo pipefail
+
+packages=(
+  cmake make g++ libgtest-dev            # native build and unit tests
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
+  wine64 xvfb x11-utils                  # running the 64-bit builds, windows on screen
+  fuse-emulator-utils                    # tzxlist: an independent tape reader
+  clang libclang-rt-14-dev               # libFuzzer
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "setup: installing ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

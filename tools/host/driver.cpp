@@ -1,0 +1,191 @@
+#include "tools/host/driver.h"
+
+#include <cstdio>
+#include <set>
+
+namespace host {
+namespace {
+
+// State of the worker thread that is running a plug-in call.
+thread_local BoxLog* tLog = nullptr;
+thread_local HHOOK tHook = nullptr;
+thread_local std::set<HWND>* tHandled = nullptr;
+
+std::wstring WindowText(HWND window) {
+  int length = GetWindowTextLengthW(window);
+  std::wstring text(length + 1, L'\0');
+  GetWindowTextW(window, &text[0], length + 1);
+  text.resize(length);
+  return text;
+}
+
+bool IsDialogClass(HWND window) {
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  return wcscmp(name, L"#32770") == 0;
+}
+
+int DefaultButton(HWND box) {
+  static const int kOrder[] = {IDOK, IDYES, IDRETRY, IDIGNORE, IDNO, IDCANCEL, IDABORT};
+  for (int id : kOrder)
+    if (GetDlgItem(box, id) != nullptr) return id;
+  return IDCANCEL;
+}
+
+void Press(HWND box, int id) {
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
+}
+
+void Catch(HWND window) {
+  if (tHandled->count(window) != 0 || !IsDialogClass(window)) return;
+  tHandled->insert(window);
+  CaughtBox box;
+  box.caption = ToUtf8(WindowText(window).c_str());
+  box.owner = GetWindow(window, GW_OWNER);
+  box.ownedByHostWindow = box.owner != nullptr && box.owner == HostWindow();
+  // A message box holds its text in the static control 0xFFFF.
+  HWND textControl = GetDlgItem(window, 0xFFFF);
+  box.isMessageBox = textControl != nullptr;
+  if (box.isMessageBox) box.text = ToUtf8(WindowText(textControl).c_str());
+  tLog->boxes.push_back(box);
+  if (tLog->echo) {
+    std::string line = FormatBox(box) + "\n";
+    fwrite(line.data(), 1, line.size(), stdout);
+    fflush(stdout);
+  }
+  int answer = IDCANCEL;
+  if (box.isMessageBox) {
+    answer = DefaultButton(window);
+    if (!tLog->answers.empty()) {
+      answer = tLog->answers.front();
+      tLog->answers.pop_front();
+    }
+  }
+  Press(window, answer);
+}
+
+LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
+  HWND window = reinterpret_cast<HWND>(wParam);
+  if (code == HCBT_ACTIVATE && tLog != nullptr && IsWindow(window)) Catch(window);
+  if (code == HCBT_DESTROYWND && tHandled != nullptr) tHandled->erase(window);
+  return CallNextHookEx(tHook, code, wParam, lParam);
+}
+
+struct WorkerStart {
+  const std::function<void()>* call;
+  BoxLog* log;
+};
+
+DWORD WINAPI WorkerMain(LPVOID parameter) {
+  auto* start = static_cast<WorkerStart*>(parameter);
+  std::set<HWND> handled;
+  tLog = start->log;
+  tHandled = &handled;
+  tHook = SetWindowsHookExW(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
+  (*start->call)();
+  UnhookWindowsHookEx(tHook);
+  tLog = nullptr;
+  tHandled = nullptr;
+  return 0;
+}
+
+LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+HWND HostWindow() {
+  static HWND window = [] {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = HostWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"ZxPluginHostMain";
+    RegisterClassW(&windowClass);
+    HWND made = CreateWindowExW(0, L"ZxPluginHostMain", L"Plug-in host", WS_OVERLAPPEDWINDOW,
+                                10, 10, 640, 480, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                nullptr);
+    ShowWindow(made, SW_SHOWNORMAL);
+    return made;
+  }();
+  return window;
+}
+
+CallResult RunOnWorker(const std::function<void()>& call, BoxLog& log) {
+  HostWindow();
+  WorkerStart start{&call, &log};
+  HANDLE worker = CreateThread(nullptr, 0, WorkerMain, &start, 0, nullptr);
+  for (;;) {
+    DWORD woke = MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_ALLINPUT);
+    if (woke == WAIT_OBJECT_0) break;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  CallResult result;
+  GetExitCodeThread(worker, &result.exitCode);
+  CloseHandle(worker);
+  // The worker returns 0 only from WorkerMain; any other code means the plug-in
+  // ended the thread itself.
+  result.threadEnded = result.exitCode != 0;
+  return result;
+}
+
+std::string FormatBox(const CaughtBox& box) {
+  std::string line = "[" + box.caption + "] ";
+  if (!box.isMessageBox) return line + "(dialog)";
+  for (char c : box.text) {
+    if (c == '\n')
+      line += "\\n";
+    else if (c != '\r')
+      line += c;
+  }
+  return line;
+}
+
+std::string ToUtf8(const wchar_t* text) {
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(bytes > 0 ? bytes : 1, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], bytes, nullptr, nullptr);
+  out.resize(bytes > 0 ? bytes - 1 : 0);
+  return out;
+}
+
+std::string ToUtf8(const char16_t* text) { return ToUtf8(reinterpret_cast<const wchar_t*>(text)); }
+
+std::string AnsiToUtf8(const char* text) {
+  int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  std::wstring wide(units > 0 ? units : 1, L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], units);
+  return ToUtf8(wide.c_str());
+}
+
+std::wstring FromUtf8(const std::string& text) {
+  int units = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring out(units > 0 ? units : 1, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &out[0], units);
+  out.resize(units > 0 ? units - 1 : 0);
+  return out;
+}
+
+std::string AnsiFromUtf8(const std::string& text) {
+  std::wstring wide = FromUtf8(text);
+  int bytes = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(bytes > 0 ? bytes : 1, '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &out[0], bytes, nullptr, nullptr);
+  out.resize(bytes > 0 ? bytes - 1 : 0);
+  return out;
+}
+
+std::string FormatDosTime(uint32_t dosTime) {
+  unsigned date = dosTime >> 16, time = dosTime & 0xFFFF;
+  char text[32];
+  snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9),
+           (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2);
+  return text;
+}
+
+}  // namespace host

@@ -1,0 +1,92 @@
+// Driving a packer plug-in's exports the way the file manager does.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/wcx.h"
+#include "tools/host/driver.h"
+
+namespace host {
+
+// The packer plug-in's exports, looked up by name as the host does.
+struct WcxPlugin {
+  HMODULE module = nullptr;
+  HANDLE(WCX_API* OpenArchive)(tOpenArchiveData*) = nullptr;
+  HANDLE(WCX_API* OpenArchiveW)(tOpenArchiveDataW*) = nullptr;
+  int(WCX_API* ReadHeader)(HANDLE, tHeaderData*) = nullptr;
+  int(WCX_API* ReadHeaderExW)(HANDLE, tHeaderDataExW*) = nullptr;
+  int(WCX_API* ProcessFile)(HANDLE, int, char*, char*) = nullptr;
+  int(WCX_API* ProcessFileW)(HANDLE, int, WCHAR*, WCHAR*) = nullptr;
+  int(WCX_API* CloseArchive)(HANDLE) = nullptr;
+  int(WCX_API* GetPackerCaps)() = nullptr;
+  int(WCX_API* PackFiles)(char*, char*, char*, char*, int) = nullptr;
+  int(WCX_API* PackFilesW)(WCHAR*, WCHAR*, WCHAR*, WCHAR*, int) = nullptr;
+  int(WCX_API* DeleteFiles)(char*, char*) = nullptr;
+  int(WCX_API* DeleteFilesW)(WCHAR*, WCHAR*) = nullptr;
+  void(WCX_API* ConfigurePacker)(HWND, HINSTANCE) = nullptr;
+  void(WCX_API* SetChangeVolProc)(HANDLE, tChangeVolProc) = nullptr;
+  void(WCX_API* SetChangeVolProcW)(HANDLE, tChangeVolProcW) = nullptr;
+  void(WCX_API* SetProcessDataProc)(HANDLE, tProcessDataProc) = nullptr;
+  void(WCX_API* SetProcessDataProcW)(HANDLE, tProcessDataProcW) = nullptr;
+
+  // Loads the DLL; false (with `error` set) when it or a mandatory export is missing.
+  bool Load(const std::wstring& path, std::string* error);
+  // A Unicode-capable host uses the W forms when the plug-in has them.
+  bool HasUnicode() const { return OpenArchiveW && ReadHeaderExW && ProcessFileW; }
+};
+
+// One entry as ReadHeader(ExW) described it.
+struct WcxEntry {
+  std::string name;      // UTF-8
+  std::string arcName;   // UTF-8
+  int64_t packSize = 0;  // with the high word in the Unicode record
+  int64_t unpSize = 0;
+  uint32_t fileTime = 0;
+  int attr = 0;
+  int flags = 0;
+  int hostOS = 0, fileCRC = 0, unpVer = 0, method = 0;
+  int cmtState = 0;  // the host sets every byte of the record to 0xA5 first
+  // Bytes of the host's record that the plug-in changed although no host shares
+  // them (past the packed size, or CmtState); empty when it kept to its part.
+  std::string recordOverrun;
+};
+
+// What to do with one entry: the ProcessFile operation and, for PK_EXTRACT, the
+// full target path (UTF-8). `destPath` non-empty passes a non-null DestPath.
+struct WcxAction {
+  int operation = PK_SKIP;
+  std::string destName;
+  std::string destPath;
+};
+
+struct WcxWalk {
+  int openResult = 0;
+  bool opened = false;
+  std::vector<WcxEntry> entries;
+  std::vector<int> processResults;  // one per ProcessFile call
+  int endCode = 0;                  // the ReadHeader result that ended the walk
+  int closeResult = 0;
+  CallResult call;                  // whether the worker thread survived
+};
+
+struct WalkOptions {
+  bool ansi = false;  // use the single-byte entry points even when W exist
+  int openMode = PK_OM_LIST;
+  // Called after each ReadHeader; decides the ProcessFile call.
+  std::function<WcxAction(const WcxEntry&)> decide;
+  // Called after each ProcessFile with the entry and its result.
+  std::function<void(const WcxEntry&, const WcxAction&, int)> processed;
+  // Stop after this many ProcessFile calls that returned 24 for the same entry
+  // (a refusal does not advance, so the host would ask forever).
+  int maxRepeats = 1;
+};
+
+// Open, ReadHeader/ProcessFile until the end, Close: all on one worker thread.
+WcxWalk Walk(const WcxPlugin& plugin, const std::string& image, const WalkOptions& options,
+             BoxLog& log);
+
+}  // namespace host
