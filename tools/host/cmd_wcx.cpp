@@ -89,6 +89,8 @@ int Run(const Arguments& arguments, int operation) {
     Print(line + ": " + std::to_string(result));
   };
 
+  options.opened = [](int result) { Print("OpenArchive: " + std::to_string(result)); };
+
   BoxLog log;
   log.echo = true;
   WcxWalk walk = Walk(plugin, image, options, log);
@@ -96,7 +98,6 @@ int Run(const Arguments& arguments, int operation) {
     Print("thread ended (exit code " + std::to_string(walk.call.exitCode) + ")");
     return 3;
   }
-  Print("OpenArchive: " + std::to_string(walk.openResult));
   if (!walk.opened) return 1;
   Print("ReadHeader: " + std::to_string(walk.endCode) + (walk.endCode == E_END_ARCHIVE ? " (end)" : ""));
   Print("CloseArchive: " + std::to_string(walk.closeResult));

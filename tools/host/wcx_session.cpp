@@ -82,6 +82,7 @@ WcxWalk Walk(const WcxPlugin& plugin, const std::string& image, const WalkOption
       handle = plugin.OpenArchive(&data);
       walk.openResult = data.OpenResult;
     }
+    if (options.opened) options.opened(walk.openResult);
     if (handle == nullptr) return;
     walk.opened = true;
 

@@ -76,6 +76,8 @@ struct WcxWalk {
 struct WalkOptions {
   bool ansi = false;  // use the single-byte entry points even when W exist
   int openMode = PK_OM_LIST;
+  // Called right after the open call with its result.
+  std::function<void(int openResult)> opened;
   // Called after each ReadHeader; decides the ProcessFile call.
   std::function<WcxAction(const WcxEntry&)> decide;
   // Called after each ProcessFile with the entry and its result.
