@@ -1,0 +1,150 @@
+// The BS-DOS disk image (.mbd) on disk: every record the plug-ins read or write,
+// described once. All numbers are little-endian; sector n starts at byte n * 1024.
+//
+// Image: a multiple of 1024 bytes, 1024 to 2,097,152 (at most 2048 sectors).
+// Sector 0 is the BootSector; it is never allocated to files or directories.
+#pragma once
+#include <cstdint>
+
+#include "common/bytes.h"
+
+namespace bsdos {
+
+constexpr uint32_t kSectorSize = 1024;
+constexpr uint32_t kMaxImageSize = 2097152;
+constexpr uint32_t kMaxSectors = kMaxImageSize / kSectorSize;  // 2048
+constexpr uint16_t kSectorMask = 0x3FFF;                        // 14-bit sector numbers
+
+// BootSector (sector 0). Other bytes are carried along unchanged.
+//   offset  width  field
+//   0x04    u16    trackCount         tracks per side
+//   0x06    u16    sectorsPerTrack
+//   0x08    u16    sideCount
+//   0x0C    u16    dirTableSector     sector holding the DirTable
+//   0x0E    u16    fatSectorCount     FAT length in sectors (= fatByteCount / 1024)
+//   0x10    u16    fatByteCount       FAT length in bytes (must be 4096)
+//   0x12    u16    fatCopy1Sectors[0] FAT part 1, copy 1
+//   0x14    u16    fatCopy2Sectors[0] FAT part 1, copy 2
+//   0x1A..0x1F u8  fatCopy1Sectors[1], fatCopy2Sectors[1], fatCopy1Sectors[2],
+//                  fatCopy2Sectors[2], fatCopy1Sectors[3], fatCopy2Sectors[3]
+//   0x26    10     diskName
+//   0x40    31     diskId
+//   0x5F    u8     diskIdCheck        XOR of the 31 diskId bytes
+namespace boot {
+constexpr uint32_t kTrackCount = 0x04;
+constexpr uint32_t kSectorsPerTrack = 0x06;
+constexpr uint32_t kSideCount = 0x08;
+constexpr uint32_t kDirTableSector = 0x0C;
+constexpr uint32_t kFatSectorCount = 0x0E;
+constexpr uint32_t kFatByteCount = 0x10;
+constexpr uint32_t kFatCopy1Part0 = 0x12;
+constexpr uint32_t kFatCopy2Part0 = 0x14;
+// Parts 1..3 of each copy are single bytes: copy 1 at 0x1A, 0x1C, 0x1E and copy 2
+// at 0x1B, 0x1D, 0x1F.
+constexpr uint32_t FatCopy1PartOffset(int part) { return part == 0 ? kFatCopy1Part0 : 0x18 + 2 * part; }
+constexpr uint32_t FatCopy2PartOffset(int part) { return part == 0 ? kFatCopy2Part0 : 0x19 + 2 * part; }
+constexpr uint32_t kDiskName = 0x26;
+constexpr uint32_t kDiskNameLength = 10;
+constexpr uint32_t kDiskId = 0x40;
+constexpr uint32_t kDiskIdLength = 31;
+constexpr uint32_t kDiskIdCheck = 0x5F;
+}  // namespace boot
+
+// Fat: 4096 bytes in four 1024-byte parts, kept twice. Read as 2048 u16 entries,
+// entry i (1..2047) is the FatEntry of sector i; in place of entry 0:
+//   byte 0  fatWriteCounter  +1 (mod 256) on every write-back
+//   byte 1  fatChecksum      8-bit sum of FAT bytes 2..4095
+namespace fat {
+constexpr uint32_t kBytes = 4096;
+constexpr uint32_t kParts = 4;
+constexpr uint32_t kEntries = 2048;
+constexpr uint32_t kWriteCounter = 0;
+constexpr uint32_t kChecksum = 1;
+}  // namespace fat
+
+// FatEntry (16 bits):
+//   0x0000..0x7FFF  free (bit 15 clear; a deleted chain keeps its links below it)
+//   0xC000..0xFFEF  in use, chain continues; bits 0..13 = next sector
+//   0x8000..0xBFFF  in use, last sector; bits 0..13 = bytes used in it (1..1024)
+//   0xFFF0..0xFFFF  in use, not part of any chain (reserved, beyond the disk)
+namespace fatentry {
+constexpr uint16_t kInUse = 0x8000;     // bit 15
+constexpr uint16_t kContinues = 0x4000; // bit 14
+constexpr uint16_t kReservedFrom = 0xFFF0;
+constexpr uint16_t kReserved = 0xFFFF;
+inline bool IsFree(uint16_t e) { return (e & kInUse) == 0; }
+inline bool IsReserved(uint16_t e) { return e >= kReservedFrom; }
+inline bool IsLast(uint16_t e) { return (e & kContinues) == 0; }
+inline uint16_t Link(uint16_t e) { return e & kSectorMask; }  // next sector or byte count
+}  // namespace fatentry
+
+// DirTable (sector dirTableSector): 256 DirDescriptor records of 4 bytes.
+//   0  u8   0x80 when the directory exists, else 0
+//   1  u8   nameCheck: XOR of bytes 6..15 of the directory's DirHeader
+//   2  u16  bit 15 set when the directory exists; bits 0..13 first sector
+namespace dirdesc {
+constexpr uint32_t kSize = 4;
+constexpr uint32_t kCount = 256;
+constexpr uint32_t kExists = 0;
+constexpr uint32_t kNameCheck = 1;
+constexpr uint32_t kFirstSector = 2;
+constexpr uint8_t kExistsMark = 0x80;
+constexpr uint16_t kExistsBit = 0x8000;
+// A directory exists when byte 0 is exactly 0x80 and bit 15 of the word is set.
+inline bool Exists(const uint8_t* d) {
+  return d[kExists] == kExistsMark && (GetU16(d + kFirstSector) & kExistsBit) != 0;
+}
+inline uint16_t FirstSector(const uint8_t* d) { return GetU16(d + kFirstSector) & kSectorMask; }
+}  // namespace dirdesc
+
+// A directory's chain: the 32-byte DirHeader, then 32-byte FileEntry records
+// (31 in the first sector, 32 in each further one). An all-zero slot is free.
+constexpr uint32_t kRecordSize = 32;
+
+// DirHeader (32 bytes):
+//   0  u8   0x80
+//   1  u32  dateTime   MS-DOS time (low 16 bits) and date (high 16 bits)
+//   5  u8   parentDir  parent's number; its own number for a top-level directory
+//   6  26   dirName    printable ASCII padded with spaces
+namespace dirheader {
+constexpr uint32_t kMark = 0;
+constexpr uint32_t kDateTime = 1;
+constexpr uint32_t kParentDir = 5;
+constexpr uint32_t kDirName = 6;
+constexpr uint32_t kDirNameLength = 26;
+}  // namespace dirheader
+
+// FileEntry (32 bytes); bytes 0x05..0x15 have the shape of a tape header.
+//   0x00  u8   status       live when (status & 0xCF) == 0x80; new files 0xB0
+//   0x01  u32  dateTime     as in the DirHeader
+//   0x05  u8   fileType     new files 3
+//   0x06  10   fileName     padded with spaces
+//   0x10  u16  len          "<len>"; new files: low 16 bits of the data length
+//   0x12  u16  start        "<start>"; new files 0x8000
+//   0x14  u16  vars         "<vars>"; new files 0x8000
+//   0x16  u16  body         "<body>"; new files 0
+//   0x18  u32  dataLength   0: no data chain
+//   0x1C  u8   flag         "<flag>"; new files 0xFF
+//   0x1D  u8   attr         "<attr>"; new files 0
+//   0x1E  u16  firstSector  bits 0..13, meaningful when dataLength != 0
+namespace fileentry {
+constexpr uint32_t kStatus = 0x00;
+constexpr uint32_t kDateTime = 0x01;
+constexpr uint32_t kFileType = 0x05;
+constexpr uint32_t kFileName = 0x06;
+constexpr uint32_t kFileNameLength = 10;
+constexpr uint32_t kLen = 0x10;
+constexpr uint32_t kStart = 0x12;
+constexpr uint32_t kVars = 0x14;
+constexpr uint32_t kBody = 0x16;
+constexpr uint32_t kDataLength = 0x18;
+constexpr uint32_t kFlag = 0x1C;
+constexpr uint32_t kAttr = 0x1D;
+constexpr uint32_t kFirstSector = 0x1E;
+constexpr uint8_t kLiveMask = 0xCF;
+constexpr uint8_t kLiveValue = 0x80;
+constexpr uint8_t kNewFileStatus = 0xB0;
+inline bool IsLive(const uint8_t* entry) { return (entry[kStatus] & kLiveMask) == kLiveValue; }
+}  // namespace fileentry
+
+}  // namespace bsdos
