@@ -30,72 +30,72 @@ constexpr uint16_t kSectorMask = 0x3FFF;                        // 14-bit sector
 //   0x26    10     diskName
 //   0x40    31     diskId
 //   0x5F    u8     diskIdCheck        XOR of the 31 diskId bytes
-namespace boot {
-constexpr uint32_t kTrackCount = 0x04;
-constexpr uint32_t kSectorsPerTrack = 0x06;
-constexpr uint32_t kSideCount = 0x08;
-constexpr uint32_t kDirTableSector = 0x0C;
-constexpr uint32_t kFatSectorCount = 0x0E;
-constexpr uint32_t kFatByteCount = 0x10;
-constexpr uint32_t kFatCopy1Part0 = 0x12;
-constexpr uint32_t kFatCopy2Part0 = 0x14;
-// Parts 1..3 of each copy are single bytes: copy 1 at 0x1A, 0x1C, 0x1E and copy 2
-// at 0x1B, 0x1D, 0x1F.
-constexpr uint32_t FatCopy1PartOffset(int part) { return part == 0 ? kFatCopy1Part0 : 0x18 + 2 * part; }
-constexpr uint32_t FatCopy2PartOffset(int part) { return part == 0 ? kFatCopy2Part0 : 0x19 + 2 * part; }
-constexpr uint32_t kDiskName = 0x26;
-constexpr uint32_t kDiskNameLength = 10;
-constexpr uint32_t kDiskId = 0x40;
-constexpr uint32_t kDiskIdLength = 31;
-constexpr uint32_t kDiskIdCheck = 0x5F;
-}  // namespace boot
+struct BootSector {
+  static constexpr uint32_t kTrackCount = 0x04;
+  static constexpr uint32_t kSectorsPerTrack = 0x06;
+  static constexpr uint32_t kSideCount = 0x08;
+  static constexpr uint32_t kDirTableSector = 0x0C;
+  static constexpr uint32_t kFatSectorCount = 0x0E;
+  static constexpr uint32_t kFatByteCount = 0x10;
+  static constexpr uint32_t kFatCopy1Part0 = 0x12;
+  static constexpr uint32_t kFatCopy2Part0 = 0x14;
+  // Parts 1..3 of each copy are single bytes: copy 1 at 0x1A, 0x1C, 0x1E and copy 2
+  // at 0x1B, 0x1D, 0x1F.
+  static constexpr uint32_t FatCopy1PartOffset(int part) { return part == 0 ? kFatCopy1Part0 : 0x18 + 2 * part; }
+  static constexpr uint32_t FatCopy2PartOffset(int part) { return part == 0 ? kFatCopy2Part0 : 0x19 + 2 * part; }
+  static constexpr uint32_t kDiskName = 0x26;
+  static constexpr uint32_t kDiskNameLength = 10;
+  static constexpr uint32_t kDiskId = 0x40;
+  static constexpr uint32_t kDiskIdLength = 31;
+  static constexpr uint32_t kDiskIdCheck = 0x5F;
+};
 
 // Fat: 4096 bytes in four 1024-byte parts, kept twice. Read as 2048 u16 entries,
 // entry i (1..2047) is the FatEntry of sector i; in place of entry 0:
 //   byte 0  fatWriteCounter  +1 (mod 256) on every write-back
 //   byte 1  fatChecksum      8-bit sum of FAT bytes 2..4095
-namespace fat {
-constexpr uint32_t kBytes = 4096;
-constexpr uint32_t kParts = 4;
-constexpr uint32_t kEntries = 2048;
-constexpr uint32_t kWriteCounter = 0;
-constexpr uint32_t kChecksum = 1;
-}  // namespace fat
+struct Fat {
+  static constexpr uint32_t kBytes = 4096;
+  static constexpr uint32_t kParts = 4;
+  static constexpr uint32_t kEntries = 2048;
+  static constexpr uint32_t kWriteCounter = 0;
+  static constexpr uint32_t kChecksum = 1;
+};
 
 // FatEntry (16 bits):
 //   0x0000..0x7FFF  free (bit 15 clear; a deleted chain keeps its links below it)
 //   0xC000..0xFFEF  in use, chain continues; bits 0..13 = next sector
 //   0x8000..0xBFFF  in use, last sector; bits 0..13 = bytes used in it (1..1024)
 //   0xFFF0..0xFFFF  in use, not part of any chain (reserved, beyond the disk)
-namespace fatentry {
-constexpr uint16_t kInUse = 0x8000;     // bit 15
-constexpr uint16_t kContinues = 0x4000; // bit 14
-constexpr uint16_t kReservedFrom = 0xFFF0;
-constexpr uint16_t kReserved = 0xFFFF;
-inline bool IsFree(uint16_t e) { return (e & kInUse) == 0; }
-inline bool IsReserved(uint16_t e) { return e >= kReservedFrom; }
-inline bool IsLast(uint16_t e) { return (e & kContinues) == 0; }
-inline uint16_t Link(uint16_t e) { return e & kSectorMask; }  // next sector or byte count
-}  // namespace fatentry
+struct FatEntry {
+  static constexpr uint16_t kInUse = 0x8000;     // bit 15
+  static constexpr uint16_t kContinues = 0x4000; // bit 14
+  static constexpr uint16_t kReservedFrom = 0xFFF0;
+  static constexpr uint16_t kReserved = 0xFFFF;
+  static bool IsFree(uint16_t e) { return (e & kInUse) == 0; }
+  static bool IsReserved(uint16_t e) { return e >= kReservedFrom; }
+  static bool IsLast(uint16_t e) { return (e & kContinues) == 0; }
+  static uint16_t Link(uint16_t e) { return e & kSectorMask; }  // next sector or byte count
+};
 
 // DirTable (sector dirTableSector): 256 DirDescriptor records of 4 bytes.
 //   0  u8   0x80 when the directory exists, else 0
 //   1  u8   nameCheck: XOR of bytes 6..15 of the directory's DirHeader
 //   2  u16  bit 15 set when the directory exists; bits 0..13 first sector
-namespace dirdesc {
-constexpr uint32_t kSize = 4;
-constexpr uint32_t kCount = 256;
-constexpr uint32_t kExists = 0;
-constexpr uint32_t kNameCheck = 1;
-constexpr uint32_t kFirstSector = 2;
-constexpr uint8_t kExistsMark = 0x80;
-constexpr uint16_t kExistsBit = 0x8000;
+struct DirDescriptor {
+  static constexpr uint32_t kSize = 4;
+  static constexpr uint32_t kCount = 256;
+  static constexpr uint32_t kExists = 0;
+  static constexpr uint32_t kNameCheck = 1;
+  static constexpr uint32_t kFirstSector = 2;
+  static constexpr uint8_t kExistsMark = 0x80;
+  static constexpr uint16_t kExistsBit = 0x8000;
 // A directory exists when byte 0 is exactly 0x80 and bit 15 of the word is set.
-inline bool Exists(const uint8_t* d) {
-  return d[kExists] == kExistsMark && (GetU16(d + kFirstSector) & kExistsBit) != 0;
+  static bool Exists(const uint8_t* d) {
+    return d[kExists] == kExistsMark && (GetU16(d + kFirstSector) & kExistsBit) != 0;
 }
-inline uint16_t FirstSector(const uint8_t* d) { return GetU16(d + kFirstSector) & kSectorMask; }
-}  // namespace dirdesc
+  static uint16_t FirstSector(const uint8_t* d) { return GetU16(d + kFirstSector) & kSectorMask; }
+};
 
 // A directory's chain: the 32-byte DirHeader, then 32-byte FileEntry records
 // (31 in the first sector, 32 in each further one). An all-zero slot is free.
@@ -106,13 +106,13 @@ constexpr uint32_t kRecordSize = 32;
 //   1  u32  dateTime   MS-DOS time (low 16 bits) and date (high 16 bits)
 //   5  u8   parentDir  parent's number; its own number for a top-level directory
 //   6  26   dirName    printable ASCII padded with spaces
-namespace dirheader {
-constexpr uint32_t kMark = 0;
-constexpr uint32_t kDateTime = 1;
-constexpr uint32_t kParentDir = 5;
-constexpr uint32_t kDirName = 6;
-constexpr uint32_t kDirNameLength = 26;
-}  // namespace dirheader
+struct DirHeader {
+  static constexpr uint32_t kMark = 0;
+  static constexpr uint32_t kDateTime = 1;
+  static constexpr uint32_t kParentDir = 5;
+  static constexpr uint32_t kDirName = 6;
+  static constexpr uint32_t kDirNameLength = 26;
+};
 
 // FileEntry (32 bytes); bytes 0x05..0x15 have the shape of a tape header.
 //   0x00  u8   status       live when (status & 0xCF) == 0x80; new files 0xB0
@@ -127,24 +127,24 @@ constexpr uint32_t kDirNameLength = 26;
 //   0x1C  u8   flag         "<flag>"; new files 0xFF
 //   0x1D  u8   attr         "<attr>"; new files 0
 //   0x1E  u16  firstSector  bits 0..13, meaningful when dataLength != 0
-namespace fileentry {
-constexpr uint32_t kStatus = 0x00;
-constexpr uint32_t kDateTime = 0x01;
-constexpr uint32_t kFileType = 0x05;
-constexpr uint32_t kFileName = 0x06;
-constexpr uint32_t kFileNameLength = 10;
-constexpr uint32_t kLen = 0x10;
-constexpr uint32_t kStart = 0x12;
-constexpr uint32_t kVars = 0x14;
-constexpr uint32_t kBody = 0x16;
-constexpr uint32_t kDataLength = 0x18;
-constexpr uint32_t kFlag = 0x1C;
-constexpr uint32_t kAttr = 0x1D;
-constexpr uint32_t kFirstSector = 0x1E;
-constexpr uint8_t kLiveMask = 0xCF;
-constexpr uint8_t kLiveValue = 0x80;
-constexpr uint8_t kNewFileStatus = 0xB0;
-inline bool IsLive(const uint8_t* entry) { return (entry[kStatus] & kLiveMask) == kLiveValue; }
-}  // namespace fileentry
+struct FileEntry {
+  static constexpr uint32_t kStatus = 0x00;
+  static constexpr uint32_t kDateTime = 0x01;
+  static constexpr uint32_t kFileType = 0x05;
+  static constexpr uint32_t kFileName = 0x06;
+  static constexpr uint32_t kFileNameLength = 10;
+  static constexpr uint32_t kLen = 0x10;
+  static constexpr uint32_t kStart = 0x12;
+  static constexpr uint32_t kVars = 0x14;
+  static constexpr uint32_t kBody = 0x16;
+  static constexpr uint32_t kDataLength = 0x18;
+  static constexpr uint32_t kFlag = 0x1C;
+  static constexpr uint32_t kAttr = 0x1D;
+  static constexpr uint32_t kFirstSector = 0x1E;
+  static constexpr uint8_t kLiveMask = 0xCF;
+  static constexpr uint8_t kLiveValue = 0x80;
+  static constexpr uint8_t kNewFileStatus = 0xB0;
+  static bool IsLive(const uint8_t* entry) { return (entry[kStatus] & kLiveMask) == kLiveValue; }
+};
 
 }  // namespace bsdos
