@@ -60,3 +60,10 @@ function(add_native_library name)
   target_link_libraries(${name} PUBLIC ${N_LIBS} common_native)
   set_property(GLOBAL APPEND PROPERTY NATIVE_TEST_LIBS ${name})
 endfunction()
+
+# test_fixtures: images and byte helpers for tests, samples and benchmarks
+# (tests/fixtures/*.cpp, plain C++ that builds natively and for Windows).
+function(add_test_fixtures)
+  file(GLOB FIXTURE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fixtures/*.cpp)
+  add_library(test_fixtures STATIC ${FIXTURE_SOURCES})
+endfunction()
