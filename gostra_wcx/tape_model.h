@@ -1,0 +1,76 @@
+// A tape image as the Gostra plug-in lists it: its blocks grouped into entries
+// (a header block with the data block that follows it, a header alone, or a
+// lone data block), with every value the host is told computed once.
+#pragma once
+#include <cstdint>
+
+#include "common/list.h"
+#include "common/status.h"
+#include "gostra_wcx/tape_format.h"
+
+constexpr uint32_t kMaxTapeEntries = 100000;
+
+struct TapeEntry {
+  const uint8_t* dataBlock = nullptr;    // flag byte of the data block in the image
+  const uint8_t* headerBlock = nullptr;  // flag byte of the header block in the image
+  uint32_t dataBlockLength = 0;          // L of the data block
+  bool dataComplete = false;             // L >= 2 and the block lies inside the image
+  uint32_t packedSize = 0;
+  uint32_t unpackedSize = 0;             // exactly what extraction writes
+  uint32_t index = ~0u;
+  uint32_t headerlessNumber = 0;         // 1, 2, 3, ... among entries without header
+  uint32_t duplicateCount = 0;
+  uint32_t trdosParams = 0;              // low word TR-DOS start, high word length
+  bool hasHeader = false;
+  bool headerless = false;
+  uint32_t trailerLength = 0;            // 4 when the autostart trailer follows
+  uint8_t trailer[tape::kTrailerSize] = {};
+  uint32_t hobetaPadding = 0;
+  char* nameScratch = nullptr;           // the name while duplicates are counted
+  bool writeHobetaHeader = false;
+  bool fitsHobeta = false;
+  uint8_t hobetaHeader[tape::HobetaHeader::kSize] = {};
+  bool inParvelForm = false;
+  uint8_t bsdosEntry[32] = {};           // a BS-DOS FileEntry (Parvel-compatible form)
+
+  // The 17 header bytes, the payload and its length P.
+  const uint8_t* header() const { return headerBlock + 1; }
+  const uint8_t* payload() const { return dataBlock + 1; }
+  uint32_t payloadLength() const { return dataBlock && dataBlockLength >= 2 ? dataBlockLength - 2 : 0; }
+};
+
+// What the derived values depend on besides the image.
+struct TapeViewOptions {
+  bool parvelCompatible = false;
+  bool extractHobeta = false;
+  uint32_t dosTime = 0;  // the image's last write, MS-DOS date << 16 | time
+};
+
+// The entries of one image; owns them.
+class TapeEntries {
+ public:
+  TapeEntries() = default;
+  TapeEntries(const TapeEntries&) = delete;
+  TapeEntries& operator=(const TapeEntries&) = delete;
+  ~TapeEntries();
+
+  uint32_t Count() const { return list_.Count(); }
+  TapeEntry* At(uint32_t index) const { return list_.At(index); }
+  // A new zero-filled entry at the end; fails beyond kMaxTapeEntries.
+  Status Append(TapeEntry** added);
+
+ private:
+  List<TapeEntry> list_;
+};
+
+struct TapeModel {
+  TapeEntries entries;
+  uint32_t headerlessCount = 0;
+  uint32_t headerlessDigits = 0;  // decimal digits of headerlessCount; 0 when 0
+};
+
+// Groups the blocks of `bytes` (size below 2^31) into entries and derives every
+// entry's values. 13 for a broken block structure, 12 for a wrong header
+// checksum, a shown message beyond 100,000 entries. The entries point into
+// `bytes`, which must outlive the model.
+Status parseImage(TapeModel& model, const uint8_t* bytes, uint64_t size, const TapeViewOptions& options);
