@@ -11,6 +11,7 @@ set(COMMON_PORTABLE_SOURCES
   ${PROJECT_SOURCE_DIR}/common/string.cpp
   ${PROJECT_SOURCE_DIR}/common/list.cpp
   ${PROJECT_SOURCE_DIR}/common/unique.cpp
+  ${PROJECT_SOURCE_DIR}/common/naming.cpp
 )
 set(COMMON_WINDOWS_SOURCES
   ${PROJECT_SOURCE_DIR}/common/os_win.cpp
