@@ -12,11 +12,13 @@ set(COMMON_PORTABLE_SOURCES
   ${PROJECT_SOURCE_DIR}/common/list.cpp
   ${PROJECT_SOURCE_DIR}/common/unique.cpp
   ${PROJECT_SOURCE_DIR}/common/naming.cpp
+  ${PROJECT_SOURCE_DIR}/common/settings.cpp
 )
 set(COMMON_WINDOWS_SOURCES
   ${PROJECT_SOURCE_DIR}/common/os_win.cpp
   ${PROJECT_SOURCE_DIR}/common/error_display_win.cpp
   ${PROJECT_SOURCE_DIR}/common/file_handle_win.cpp
+  ${PROJECT_SOURCE_DIR}/common/settings_win.cpp
 )
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
