@@ -50,8 +50,10 @@ function(add_plugin name)
   target_compile_definitions(${name} PRIVATE
     "PLUGIN_ERROR_CAPTION=\"${P_CAPTION}\"" COMMON_TEXT_WIDE=${wide})
   target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
+  # Only the .def file's names leave the DLL: without this, a .def that lists
+  # nothing yet would make the linker export every symbol.
   target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++
-    -Wl,--enable-stdcall-fixup)
+    -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols)
   target_link_libraries(${name} PRIVATE user32 kernel32)
 endfunction()
 
