@@ -12,11 +12,14 @@ set(COMMON_PORTABLE_SOURCES
   ${PROJECT_SOURCE_DIR}/common/list.cpp
   ${PROJECT_SOURCE_DIR}/common/unique.cpp
   ${PROJECT_SOURCE_DIR}/common/counting_set.cpp
+  ${PROJECT_SOURCE_DIR}/common/naming.cpp
+  ${PROJECT_SOURCE_DIR}/common/settings.cpp
 )
 set(COMMON_WINDOWS_SOURCES
   ${PROJECT_SOURCE_DIR}/common/os_win.cpp
   ${PROJECT_SOURCE_DIR}/common/error_display_win.cpp
   ${PROJECT_SOURCE_DIR}/common/file_handle_win.cpp
+  ${PROJECT_SOURCE_DIR}/common/settings_win.cpp
 )
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -48,8 +51,10 @@ function(add_plugin name)
   target_compile_definitions(${name} PRIVATE
     "PLUGIN_ERROR_CAPTION=\"${P_CAPTION}\"" COMMON_TEXT_WIDE=${wide})
   target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
+  # Only the .def file's names leave the DLL: without this, a .def that lists
+  # nothing yet would make the linker export every symbol.
   target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++
-    -Wl,--enable-stdcall-fixup)
+    -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols)
   target_link_libraries(${name} PRIVATE user32 kernel32)
 endfunction()
 

@@ -13,8 +13,9 @@ for pair in "i686:$WIN32_BIN" "x86_64:$WIN64_BIN"; do
     kind=${dll##*.}; kind=${kind%64}
     def="$SOURCE_DIR/$(echo "$name" | tr 'A-Z' 'a-z')_$kind/$name.def"
     dump=$("$arch"-w64-mingw32-objdump -p "$dll")
-    exports=$(echo "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -E '^\s*\[ *[0-9]+\] ' | awk '{print $NF}' | sort)
-    expected=$(grep -vE '^(LIBRARY|EXPORTS)|^\s*$' "$def" | tr -d ' \t' | sort)
+    # A plug-in may export nothing yet: no match is an empty list, not a failure.
+    exports=$(echo "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | { grep -E '^\s*\[ *[0-9]+\] ' || true; } | awk '{print $NF}' | sort)
+    expected=$({ grep -vE '^(LIBRARY|EXPORTS)|^\s*$' "$def" || true; } | tr -d ' \t' | sort)
     if [ "$exports" != "$expected" ]; then
       echo "FAIL $dll: exports differ from $def"; diff <(echo "$expected") <(echo "$exports") || true
       failures=$((failures + 1))
@@ -24,7 +25,7 @@ for pair in "i686:$WIN32_BIN" "x86_64:$WIN64_BIN"; do
     if [ -n "$bad" ]; then
       echo "FAIL $dll imports non-system DLLs: $bad"; failures=$((failures + 1))
     fi
-    echo "ok   $dll: $(echo "$exports" | wc -l) exports; imports $(echo $imports)"
+    echo "ok   $dll: $(echo -n "$exports" | grep -c '') exports; imports $(echo $imports)"
     checked=$((checked + 1))
   done
 done

@@ -1,0 +1,61 @@
+// The Parvel packer plug-in's options: the configuration record, its built-in
+// defaults, its keys in section "Parvel" of "Parvel.cfg" next to the plug-in, and
+// start-up.
+#pragma once
+#include <cstdint>
+
+#include "common/error_display.h"
+#include "common/naming.h"
+#include "common/settings.h"
+#include "common/status.h"
+
+constexpr uint32_t kDirStructPlain = 1;  // a plain list of all directories
+constexpr uint32_t kDirStructTree = 2;   // the tree built from parent links
+constexpr uint32_t kNewImageFormatCount = 8;
+constexpr uint32_t kTemplateNameSize = 100;
+// The longest name the plug-in puts into its folder: "mbd_templates".
+constexpr uint32_t kParvelLongestName = 13;
+
+extern const char kParvelSettingsFile[];  // "Parvel.cfg"
+extern const char kTemplatesFolder[];     // "mbd_templates"
+
+struct ParvelConfig {
+  uint32_t DirStructViewMode;   // kDirStructPlain or kDirStructTree
+  bool AutoEnterDir0;           // tree view: directory 0's contents at the top level
+  bool ShowDeleted;             // list deleted entries too
+  uint8_t ParamsPatternN;       // the active pattern: 1 or 2
+  ::FileNamingMode FileNamingMode;
+  char ParamsPattern1[kPatternTextSize];  // NUL-terminated texts
+  char ParamsPattern2[kPatternTextSize];
+  uint32_t NewImageFormat;      // index into the disk formats, 0..7
+  char NewImageTemplate[kTemplateNameSize];
+};
+
+// The built-in defaults (with pattern 1 compiled into FileNamingMode).
+const ParvelConfig& ParvelDefaults();
+
+// The steps of loading that read the settings: `config` comes in holding the
+// current record and leaves with the valid stored values over it. A stored active
+// pattern that does not compile is replaced by the text it had before.
+void ReadParvelConfig(Settings& settings, ParvelConfig& config);
+// The steps of saving: every key in the fixed order, each one attempted, the
+// first failure the result.
+Status WriteParvelConfig(Settings& settings, ParvelConfig& record);
+
+// The plug-in's process-wide state (parvel_config_win.cpp).
+ParvelConfig& GetConfig(ParvelConfig& out);
+Status SetConfig(const ParvelConfig& record, bool save, bool show = false, WindowHandle owner = nullptr);
+// The current record overlaid with the settings file.
+void LoadParvelConfig(ParvelConfig& out);
+// The save routine of SetConfig; with `show` a failure is shown over `owner`.
+Status SaveParvelConfig(ParvelConfig& record, bool show, WindowHandle owner);
+// DLL_PROCESS_ATTACH: remembers the module, fixes the settings and templates paths
+// and installs the loaded record. False when the plug-in's path is too long; the
+// built-in defaults stay then.
+bool ParvelStartUp(void* module);
+void* ParvelModule();
+// The folder "mbd_templates" next to the plug-in, without a trailing separator;
+// empty when start-up stopped at the path check.
+const char* templatesPath();
+// The settings file's path; empty when start-up stopped at the path check.
+const char* ParvelSettingsPath();

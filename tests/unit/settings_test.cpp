@@ -1,0 +1,114 @@
+// The settings path rule and the configuration record's lock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/config_store.h"
+#include "common/settings.h"
+
+namespace {
+
+TEST(PlaceBesideModule, ReplacesTheFileNameWhenTheLongestNameFits) {
+  struct Case {
+    std::string modulePath;
+    uint32_t longest;
+    bool placed;
+    const char* expected;
+  } cases[] = {
+      {"C:\\plugins\\Parvel.wcx64", 13, true, "C:\\plugins\\Parvel.cfg"},
+      {"/z/plugins/Parvel.wcx64", 13, true, "/z/plugins/Parvel.cfg"},
+      {"C:\\a/b\\Parvel.wcx", 13, true, "C:\\a/b\\Parvel.cfg"},
+      {"Parvel.wcx", 13, true, "Parvel.cfg"},
+      {"C:\\" + std::string(244, 'x'), 13, true, nullptr},    // n + L = 260
+      {"C:\\" + std::string(245, 'x'), 13, false, nullptr},   // n + L = 261
+      {"C:\\" + std::string(258, 'x'), 0, false, nullptr},    // a truncated path: n = 261
+  };
+  for (const Case& c : cases) {
+    char path[kSettingsPathSize] = {};
+    memcpy(path, c.modulePath.data(), c.modulePath.size() < 261 ? c.modulePath.size() : 261);
+    uint32_t n = static_cast<uint32_t>(c.modulePath.size() < 261 ? c.modulePath.size() : 261);
+    uint32_t folder = 99;
+    EXPECT_EQ(PlaceBesideModule(path, n, "Parvel.cfg", c.longest, folder), c.placed) << c.modulePath;
+    if (c.expected != nullptr) {
+      EXPECT_STREQ(path, c.expected);
+      EXPECT_EQ(folder, strlen(c.expected) - strlen("Parvel.cfg"));
+    } else if (c.placed) {
+      EXPECT_EQ(std::string(path), "C:\\Parvel.cfg");
+      EXPECT_EQ(folder, 3u);
+    }
+  }
+  char16_t wide[kSettingsPathSize] = u"C:\\\u00e9t\u00e9\\Lumeck.wcx";
+  uint32_t folder = 0;
+  ASSERT_TRUE(PlaceBesideModule(wide, 17, "Lumeck.cfg", 10, folder));
+  EXPECT_EQ(std::u16string(wide), u"C:\\\u00e9t\u00e9\\Lumeck.cfg");
+}
+
+// A record whose every byte is the same when it is whole.
+struct Probe {
+  uint8_t bytes[616];
+};
+Probe Filled(uint8_t value) {
+  Probe probe;
+  memset(probe.bytes, value, sizeof probe.bytes);
+  return probe;
+}
+
+std::atomic<int> gSaves{0};
+Status CountSave(Probe& copy, bool, WindowHandle) {
+  ++gSaves;
+  return copy.bytes[0] == 0xEE ? Status::OsError(5, kSettingsSaveFailed) : Status::Success();
+}
+
+TEST(ConfigStore, ReadersNeverSeeAMixtureOfTwoRecords) {
+  static ConfigStore<Probe> store(Filled(1), CountSave);
+  std::atomic<bool> stop{false};
+  std::atomic<long> torn{0}, reads{0};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 2; ++w) {
+    threads.emplace_back([&, w] {
+      for (uint32_t k = 0; !stop; ++k) (void)store.Set(Filled(static_cast<uint8_t>(2 + (k + w) % 200)), false, false, nullptr);
+    });
+  }
+  for (int r = 0; r < 3; ++r) {
+    threads.emplace_back([&] {
+      Probe seen;
+      for (int k = 0; k < 200000; ++k) {
+        store.Get(seen);
+        for (uint8_t b : seen.bytes) {
+          if (b != seen.bytes[0]) {
+            ++torn;
+            break;
+          }
+        }
+        ++reads;
+      }
+    });
+  }
+  for (size_t t = 2; t < threads.size(); ++t) threads[t].join();
+  stop = true;
+  threads[0].join();
+  threads[1].join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(reads.load(), 600000);
+}
+
+TEST(ConfigStore, ReplacesTheRecordAndSavesOnlyWhenAsked) {
+  ConfigStore<Probe> store(Filled(1), CountSave);
+  gSaves = 0;
+  EXPECT_TRUE(store.Set(Filled(2), false, false, nullptr).ok());
+  EXPECT_EQ(gSaves, 0);
+  EXPECT_TRUE(store.Set(Filled(3), true, false, nullptr).ok());
+  EXPECT_EQ(gSaves, 1);
+  // A failed save leaves the record replaced in memory.
+  Status failed = store.Set(Filled(0xEE), true, false, nullptr);
+  EXPECT_EQ(failed.osError, 5u);
+  EXPECT_STREQ(failed.text(), "Error saving settings.");
+  Probe seen;
+  EXPECT_EQ(store.Get(seen).bytes[615], 0xEE);
+}
+
+}  // namespace
