@@ -32,7 +32,8 @@ class PluginCopy {
   }
   HMODULE Load(host::BoxLog& log) {
     if (module_ != nullptr) return module_;
-    host::RunOnWorker([this] { module_ = LoadLibraryW(Wide(path_).c_str()); }, log);
+    // Loaded on this thread, as the file manager loads its plug-ins.
+    host::RunHere([this] { module_ = LoadLibraryW(Wide(path_).c_str()); }, log);
     EXPECT_NE(module_, nullptr) << path_;
     return module_;
   }

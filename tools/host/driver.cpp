@@ -77,16 +77,25 @@ struct WorkerStart {
   BoxLog* log;
 };
 
-DWORD WINAPI WorkerMain(LPVOID parameter) {
-  auto* start = static_cast<WorkerStart*>(parameter);
+// Runs `call` with every box shown on this thread caught into `log`.
+void CatchingBoxes(const std::function<void()>& call, BoxLog& log) {
   std::set<HWND> handled;
-  tLog = start->log;
+  BoxLog* outerLog = tLog;
+  std::set<HWND>* outerHandled = tHandled;
+  HHOOK outerHook = tHook;
+  tLog = &log;
   tHandled = &handled;
   tHook = SetWindowsHookExW(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
-  (*start->call)();
+  call();
   UnhookWindowsHookEx(tHook);
-  tLog = nullptr;
-  tHandled = nullptr;
+  tLog = outerLog;
+  tHandled = outerHandled;
+  tHook = outerHook;
+}
+
+DWORD WINAPI WorkerMain(LPVOID parameter) {
+  auto* start = static_cast<WorkerStart*>(parameter);
+  CatchingBoxes(*start->call, *start->log);
   return 0;
 }
 
@@ -132,6 +141,11 @@ CallResult RunOnWorker(const std::function<void()>& call, BoxLog& log) {
   // ended the thread itself.
   result.threadEnded = result.exitCode != 0;
   return result;
+}
+
+void RunHere(const std::function<void()>& call, BoxLog& log) {
+  HostWindow();
+  CatchingBoxes(call, log);
 }
 
 std::string FormatBox(const CaughtBox& box) {

@@ -40,6 +40,12 @@ HWND HostWindow();
 // it; this thread pumps messages until the worker ends.
 CallResult RunOnWorker(const std::function<void()>& call, BoxLog& log);
 
+// Runs `call` on this thread with the same catching of message boxes. For what
+// the file manager does on its own thread: it loads plug-ins there, and a box
+// shown while the system's loader lock is held must not wait for another
+// thread that may need that lock to pump its messages.
+void RunHere(const std::function<void()>& call, BoxLog& log);
+
 // "[caption] text" with line breaks written as \n, one line per box.
 std::string FormatBox(const CaughtBox& box);
 
