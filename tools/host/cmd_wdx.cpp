@@ -12,7 +12,7 @@ namespace {
 
 std::string FieldLine(const WdxField& field, const WdxValue& value) {
   char line[160];
-  snprintf(line, sizeof line, "  %2d %-18s %-24s %d %s", field.index, field.name.c_str(),
+  snprintf(line, sizeof line, "  %2d %-18s %-22s [%d %s]", field.index, field.name.c_str(),
            FormatWdxValue(value).c_str(), value.result, WdxCodeName(value.result).c_str());
   std::string text = line;
   if (!value.overrun.empty()) text += "   !! " + value.overrun;
