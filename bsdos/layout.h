@@ -17,16 +17,23 @@ constexpr uint16_t kSectorMask = 0x3FFF;                        // 14-bit sector
 
 // BootSector (sector 0). Other bytes are carried along unchanged.
 //   offset  width  field
+//   0x00    4      not interpreted (new images: 18 7E 80 02)
 //   0x04    u16    trackCount         tracks per side
 //   0x06    u16    sectorsPerTrack
-//   0x08    u16    sideCount
+//   0x08    u16    sideCount          (trackCount * sectorsPerTrack * sideCount: the
+//                                      disk sector count, may be below the image's)
+//   0x0A    u16    not interpreted (new images: 1)
 //   0x0C    u16    dirTableSector     sector holding the DirTable
 //   0x0E    u16    fatSectorCount     FAT length in sectors (= fatByteCount / 1024)
 //   0x10    u16    fatByteCount       FAT length in bytes (must be 4096)
 //   0x12    u16    fatCopy1Sectors[0] FAT part 1, copy 1
 //   0x14    u16    fatCopy2Sectors[0] FAT part 1, copy 2
+//   0x16    u8     not interpreted; real images carry any value here
+//   0x17    u8     not interpreted (new images: 0xFF)
+//   0x18    u16    not interpreted (new images: 30)
 //   0x1A..0x1F u8  fatCopy1Sectors[1], fatCopy2Sectors[1], fatCopy1Sectors[2],
 //                  fatCopy2Sectors[2], fatCopy1Sectors[3], fatCopy2Sectors[3]
+//   0x20    6      not interpreted (new images: 00 01 01 00 00 00)
 //   0x26    10     diskName
 //   0x40    31     diskId
 //   0x5F    u8     diskIdCheck        XOR of the 31 diskId bytes
@@ -39,15 +46,26 @@ struct BootSector {
   static constexpr uint32_t kFatByteCount = 0x10;
   static constexpr uint32_t kFatCopy1Part0 = 0x12;
   static constexpr uint32_t kFatCopy2Part0 = 0x14;
-  // Parts 1..3 of each copy are single bytes: copy 1 at 0x1A, 0x1C, 0x1E and copy 2
-  // at 0x1B, 0x1D, 0x1F.
-  static constexpr uint32_t FatCopy1PartOffset(int part) { return part == 0 ? kFatCopy1Part0 : 0x18 + 2 * part; }
-  static constexpr uint32_t FatCopy2PartOffset(int part) { return part == 0 ? kFatCopy2Part0 : 0x19 + 2 * part; }
   static constexpr uint32_t kDiskName = 0x26;
   static constexpr uint32_t kDiskNameLength = 10;
   static constexpr uint32_t kDiskId = 0x40;
   static constexpr uint32_t kDiskIdLength = 31;
   static constexpr uint32_t kDiskIdCheck = 0x5F;
+
+  // Parts 1..3 of each copy are single bytes (so those parts lie in sectors
+  // 0..255): copy 1 at 0x1A, 0x1C, 0x1E and copy 2 at 0x1B, 0x1D, 0x1F.
+  static constexpr uint32_t FatCopy1PartOffset(uint32_t part) { return part == 0 ? kFatCopy1Part0 : 0x18 + 2 * part; }
+  static constexpr uint32_t FatCopy2PartOffset(uint32_t part) { return part == 0 ? kFatCopy2Part0 : 0x19 + 2 * part; }
+  static uint32_t FatCopy1Sector(const uint8_t* boot, uint32_t part) {
+    return part == 0 ? GetU16(boot + kFatCopy1Part0) : boot[FatCopy1PartOffset(part)];
+  }
+  static uint32_t FatCopy2Sector(const uint8_t* boot, uint32_t part) {
+    return part == 0 ? GetU16(boot + kFatCopy2Part0) : boot[FatCopy2PartOffset(part)];
+  }
+  static uint64_t DiskSectors(const uint8_t* boot) {
+    return uint64_t{GetU16(boot + kTrackCount)} * GetU16(boot + kSectorsPerTrack) *
+           GetU16(boot + kSideCount);
+  }
 };
 
 // Fat: 4096 bytes in four 1024-byte parts, kept twice. Read as 2048 u16 entries,
@@ -57,48 +75,71 @@ struct BootSector {
 struct Fat {
   static constexpr uint32_t kBytes = 4096;
   static constexpr uint32_t kParts = 4;
+  static constexpr uint32_t kPartBytes = kBytes / kParts;
   static constexpr uint32_t kEntries = 2048;
   static constexpr uint32_t kWriteCounter = 0;
   static constexpr uint32_t kChecksum = 1;
+  static constexpr uint32_t kSummedFrom = 2;
+
+  static uint8_t Checksum(const uint8_t* fat) {
+    uint32_t sum = 0;
+    for (uint32_t i = kSummedFrom; i < kBytes; ++i) sum += fat[i];
+    return static_cast<uint8_t>(sum);
+  }
 };
 
 // FatEntry (16 bits):
 //   0x0000..0x7FFF  free (bit 15 clear; a deleted chain keeps its links below it)
 //   0xC000..0xFFEF  in use, chain continues; bits 0..13 = next sector
-//   0x8000..0xBFFF  in use, last sector; bits 0..13 = bytes used in it (1..1024)
-//   0xFFF0..0xFFFF  in use, not part of any chain (reserved, beyond the disk)
+//   0x8000..0xBFFF  in use, last sector; bits 0..13 = bytes used in it (1..1024,
+//                   0x8400 a full sector; above 1024 the chain of a live file is invalid)
+//   0xFFF0..0xFFFF  in use, not part of any chain (reserved, beyond the disk);
+//                   neither free nor a chain member
 struct FatEntry {
   static constexpr uint16_t kInUse = 0x8000;     // bit 15
   static constexpr uint16_t kContinues = 0x4000; // bit 14
   static constexpr uint16_t kReservedFrom = 0xFFF0;
   static constexpr uint16_t kReserved = 0xFFFF;
+  static constexpr uint16_t kFullLastSector = 0x8400;
   static bool IsFree(uint16_t e) { return (e & kInUse) == 0; }
   static bool IsReserved(uint16_t e) { return e >= kReservedFrom; }
+  static bool IsChainMember(uint16_t e) { return !IsFree(e) && !IsReserved(e); }
   static bool IsLast(uint16_t e) { return (e & kContinues) == 0; }
   static uint16_t Link(uint16_t e) { return e & kSectorMask; }  // next sector or byte count
 };
 
-// DirTable (sector dirTableSector): 256 DirDescriptor records of 4 bytes.
+// DirTable (sector dirTableSector): 256 DirDescriptor records, record d for
+// directory number d.
+struct DirTable {
+  static constexpr uint32_t kDirectories = 256;
+};
+
+// DirDescriptor (4 bytes):
 //   0  u8   0x80 when the directory exists, else 0
 //   1  u8   nameCheck: XOR of bytes 6..15 of the directory's DirHeader
 //   2  u16  bit 15 set when the directory exists; bits 0..13 first sector
+// In a valid image bit 7 of byte 0 equals bit 15 of the word in every record.
 struct DirDescriptor {
   static constexpr uint32_t kSize = 4;
-  static constexpr uint32_t kCount = 256;
+  static constexpr uint32_t kCount = DirTable::kDirectories;
   static constexpr uint32_t kExists = 0;
   static constexpr uint32_t kNameCheck = 1;
   static constexpr uint32_t kFirstSector = 2;
   static constexpr uint8_t kExistsMark = 0x80;
   static constexpr uint16_t kExistsBit = 0x8000;
-// A directory exists when byte 0 is exactly 0x80 and bit 15 of the word is set.
+  // A directory exists when byte 0 is exactly 0x80 and bit 15 of the word is set.
   static bool Exists(const uint8_t* d) {
     return d[kExists] == kExistsMark && (GetU16(d + kFirstSector) & kExistsBit) != 0;
-}
+  }
+  static bool BitsAgree(const uint8_t* d) {
+    return ((d[kExists] & 0x80) != 0) == ((GetU16(d + kFirstSector) & kExistsBit) != 0);
+  }
   static uint16_t FirstSector(const uint8_t* d) { return GetU16(d + kFirstSector) & kSectorMask; }
 };
 
-// A directory's chain: the 32-byte DirHeader, then 32-byte FileEntry records
-// (31 in the first sector, 32 in each further one). An all-zero slot is free.
+// A directory's chain, read as whole sectors: the 32-byte DirHeader, then
+// 32-byte FileEntry records (31 in the first sector, 32 in each further one).
+// An all-zero slot is free. No record crosses a sector boundary.
 constexpr uint32_t kRecordSize = 32;
 
 // DirHeader (32 bytes):
@@ -108,14 +149,17 @@ constexpr uint32_t kRecordSize = 32;
 //   6  26   dirName    printable ASCII padded with spaces
 struct DirHeader {
   static constexpr uint32_t kMark = 0;
+  static constexpr uint8_t kMarkValue = 0x80;
   static constexpr uint32_t kDateTime = 1;
   static constexpr uint32_t kParentDir = 5;
   static constexpr uint32_t kDirName = 6;
   static constexpr uint32_t kDirNameLength = 26;
+  static constexpr uint32_t kNameCheckLength = 10;  // bytes 6..15 feed nameCheck
 };
 
 // FileEntry (32 bytes); bytes 0x05..0x15 have the shape of a tape header.
-//   0x00  u8   status       live when (status & 0xCF) == 0x80; new files 0xB0
+//   0x00  u8   status       live when (status & 0xCF) == 0x80; bits 4, 5 are
+//                           attributes; deleted: bit 7 clear; new files 0xB0
 //   0x01  u32  dateTime     as in the DirHeader
 //   0x05  u8   fileType     new files 3
 //   0x06  10   fileName     padded with spaces
@@ -123,7 +167,8 @@ struct DirHeader {
 //   0x12  u16  start        "<start>"; new files 0x8000
 //   0x14  u16  vars         "<vars>"; new files 0x8000
 //   0x16  u16  body         "<body>"; new files 0
-//   0x18  u32  dataLength   0: no data chain
+//   0x18  u32  dataLength   0: no data chain; otherwise as recorded (the length
+//                           reported and extracted is the chain's)
 //   0x1C  u8   flag         "<flag>"; new files 0xFF
 //   0x1D  u8   attr         "<attr>"; new files 0
 //   0x1E  u16  firstSector  bits 0..13, meaningful when dataLength != 0
@@ -143,8 +188,26 @@ struct FileEntry {
   static constexpr uint32_t kFirstSector = 0x1E;
   static constexpr uint8_t kLiveMask = 0xCF;
   static constexpr uint8_t kLiveValue = 0x80;
+  static constexpr uint8_t kDeletedClear = 0x80;  // the bit that deleting clears
   static constexpr uint8_t kNewFileStatus = 0xB0;
   static bool IsLive(const uint8_t* entry) { return (entry[kStatus] & kLiveMask) == kLiveValue; }
+  static bool IsFreeSlot(const uint8_t* entry) {
+    for (uint32_t i = 0; i < kRecordSize; ++i)
+      if (entry[i] != 0) return false;
+    return true;
+  }
+};
+
+// dateTime of a FileEntry or DirHeader: MS-DOS date << 16 | time.
+//   bits 0..4 seconds / 2, 5..10 minutes, 11..15 hours,
+//   16..20 day, 21..24 month, 25..31 years since 1980
+struct DosDateTime {
+  static constexpr uint32_t kSecondsShift = 0, kSecondsMask = 0x1F;
+  static constexpr uint32_t kMinutesShift = 5, kMinutesMask = 0x3F;
+  static constexpr uint32_t kHoursShift = 11, kHoursMask = 0x1F;
+  static constexpr uint32_t kDayShift = 16, kDayMask = 0x1F;
+  static constexpr uint32_t kMonthShift = 21, kMonthMask = 0x0F;
+  static constexpr uint32_t kYearShift = 25, kYearMask = 0x7F;
 };
 
 }  // namespace bsdos

@@ -29,33 +29,37 @@ else()
 endif()
 
 # add_plugin(<name> KIND wcx|wdx CAPTION <text> DEF <file> [WIDE] SOURCES ...)
-# Builds <name>.<kind> (32-bit) or <name>.<kind>64 (64-bit) into bin/.
+# Builds <name>.<kind> (32-bit) or <name>.<kind>64 (64-bit) into bin/; the
+# target is <name>_<kind>.
 function(add_plugin name)
   cmake_parse_arguments(P "WIDE" "KIND;CAPTION;DEF" "SOURCES;COMMON" ${ARGN})
   if(NOT P_COMMON)
     set(P_COMMON ${COMMON_PORTABLE_SOURCES} ${COMMON_WINDOWS_SOURCES})
   endif()
-  add_library(${name} SHARED ${P_SOURCES} ${P_COMMON}
+  # The packer and the content plug-in may share a name (Parvel): the target is
+  # named after the kind as well.
+  set(target ${name}_${P_KIND})
+  add_library(${target} SHARED ${P_SOURCES} ${P_COMMON}
     ${PROJECT_SOURCE_DIR}/common/new_delete_win.cpp ${P_DEF})
   set(suffix ".${P_KIND}")
   if(PLUGIN_BITS EQUAL 64)
     set(suffix ".${P_KIND}64")
   endif()
-  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX "${suffix}"
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} PREFIX "" SUFFIX "${suffix}"
     RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
   if(P_WIDE)
     set(wide 1)
   else()
     set(wide 0)
   endif()
-  target_compile_definitions(${name} PRIVATE
+  target_compile_definitions(${target} PRIVATE
     "PLUGIN_ERROR_CAPTION=\"${P_CAPTION}\"" COMMON_TEXT_WIDE=${wide})
-  target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
+  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
   # Only the .def file's names leave the DLL: without this, a .def that lists
   # nothing yet would make the linker export every symbol.
-  target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++
+  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
     -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols)
-  target_link_libraries(${name} PRIVATE user32 kernel32)
+  target_link_libraries(${target} PRIVATE user32 kernel32)
 endfunction()
 
 # add_native_library(<name> SOURCES ...): portable code for the unit tests and

@@ -1,0 +1,257 @@
+#include "bsdos/volume.h"
+
+#include <cstring>
+
+#include "common/fatal.h"
+
+namespace bsdos {
+namespace {
+
+// Sectors already walked in one chain: a loop is found the moment a sector
+// comes round again.
+class SectorSet {
+ public:
+  bool Contains(uint32_t sector) const { return (bits_[Index(sector)] >> (sector % 8)) & 1; }
+  void Add(uint32_t sector) { bits_[Index(sector)] |= static_cast<uint8_t>(1u << (sector % 8)); }
+
+ private:
+  static uint32_t Index(uint32_t sector) {
+    if (sector >= kMaxSectors) FatalError("Index out of BitArray");
+    return sector / 8;
+  }
+  uint8_t bits_[kMaxSectors / 8] = {};
+};
+
+const uint8_t* SectorAt(const Volume& volume, uint32_t sector) {
+  return volume.image + size_t{sector} * kSectorSize;
+}
+
+void StartAt(ChainReader& reader, const Volume& volume, uint32_t firstSector, uint32_t length,
+             bool lenient) {
+  reader.volume = &volume;
+  reader.length = length;
+  reader.lenient = lenient;
+  reader.position = 0;
+  reader.currentSector = static_cast<int32_t>(firstSector);
+}
+
+bool InChain(const ChainReader& reader) {
+  return reader.volume != nullptr && reader.currentSector >= 0 &&
+         static_cast<uint32_t>(reader.currentSector) < reader.volume->sectorCount;
+}
+
+// Moves the position on by `count` bytes, which must not cross a sector end,
+// and follows the link when a whole sector has been read and more is to come.
+void Advance(ChainReader& reader, uint32_t count) {
+  reader.position += count;
+  if (reader.position < reader.length && reader.position % kSectorSize == 0)
+    reader.currentSector =
+        FatEntry::Link(fatEntry(*reader.volume, static_cast<uint32_t>(reader.currentSector)));
+}
+
+}  // namespace
+
+uint16_t fatEntry(const Volume& volume, uint32_t sector) {
+  if (sector >= Fat::kEntries) FatalError("Index out of FAT");
+  return GetU16(volume.fat + 2 * sector);
+}
+
+void setFatEntry(Volume& volume, uint32_t sector, uint16_t value) {
+  if (sector >= Fat::kEntries) FatalError("Index out of FAT");
+  PutU16(volume.fat + 2 * sector, value);
+}
+
+Status openVolume(Volume& volume, uint8_t* image, uint64_t size, bool checkDirTable) {
+  if (size < kSectorSize || size % kSectorSize != 0 || size > kMaxImageSize)
+    return Status::Code(E_UNKNOWN_FORMAT);
+  volume.image = image;
+  volume.imageSize = static_cast<uint32_t>(size);
+  volume.sectorCount = volume.imageSize / kSectorSize;
+  const uint8_t* boot = image;
+  for (uint32_t part = 0; part < Fat::kParts; ++part) {
+    volume.fatCopy1Sectors[part] = BootSector::FatCopy1Sector(boot, part);
+    volume.fatCopy2Sectors[part] = BootSector::FatCopy2Sector(boot, part);
+  }
+
+  for (uint32_t part = 0; part < Fat::kParts; ++part) {
+    // Copy 2 must be addressable, as the write-back stores it, but is never read.
+    if (volume.fatCopy1Sectors[part] >= volume.sectorCount ||
+        volume.fatCopy2Sectors[part] >= volume.sectorCount)
+      return Status::Code(E_BAD_ARCHIVE);
+    memcpy(volume.fat + part * Fat::kPartBytes, SectorAt(volume, volume.fatCopy1Sectors[part]),
+           Fat::kPartBytes);
+  }
+
+  uint32_t fatSectorCount = GetU16(boot + BootSector::kFatSectorCount);
+  uint32_t fatByteCount = GetU16(boot + BootSector::kFatByteCount);
+  if (fatSectorCount * kSectorSize != fatByteCount || fatByteCount != Fat::kBytes ||
+      BootSector::DiskSectors(boot) == 0)
+    return Status::Code(E_UNKNOWN_FORMAT);
+
+  if (Fat::Checksum(volume.fat) != volume.fat[Fat::kChecksum]) return Status::Code(E_BAD_DATA);
+
+  if (checkDirTable) {
+    uint32_t tableSector = GetU16(boot + BootSector::kDirTableSector);
+    if (tableSector >= volume.sectorCount) return Status::Code(E_BAD_ARCHIVE);
+    const uint8_t* table = SectorAt(volume, tableSector);
+    for (uint32_t d = 0; d < DirTable::kDirectories; ++d)
+      if (!DirDescriptor::BitsAgree(table + d * DirDescriptor::kSize))
+        return Status::Code(E_BAD_ARCHIVE);
+  }
+  return Status::Success();
+}
+
+void writeBackFat(Volume& volume) {
+  ++volume.fat[Fat::kWriteCounter];
+  volume.fat[Fat::kChecksum] = Fat::Checksum(volume.fat);
+  for (uint32_t part = 0; part < Fat::kParts; ++part) {
+    const uint8_t* from = volume.fat + part * Fat::kPartBytes;
+    memcpy(volume.image + size_t{volume.fatCopy1Sectors[part]} * kSectorSize, from, Fat::kPartBytes);
+    memcpy(volume.image + size_t{volume.fatCopy2Sectors[part]} * kSectorSize, from, Fat::kPartBytes);
+  }
+}
+
+Status measureStrict(ChainReader& reader, const Volume& volume, uint32_t firstSector,
+                     bool wholeSectors) {
+  SectorSet visited;
+  uint32_t length = 0;
+  uint32_t sector = firstSector;
+  for (;;) {
+    if (sector == 0 || sector >= volume.sectorCount) return Status::Code(E_BAD_ARCHIVE);
+    uint16_t entry = fatEntry(volume, sector);
+    if (FatEntry::IsReserved(entry) || FatEntry::IsFree(entry)) return Status::Code(E_BAD_ARCHIVE);
+    if (FatEntry::IsLast(entry)) {
+      uint32_t used = FatEntry::Link(entry);
+      if (wholeSectors) {
+        used = kSectorSize;
+      } else if (used > kSectorSize) {
+        return Status::Code(E_BAD_ARCHIVE);
+      }
+      StartAt(reader, volume, firstSector, length + used, false);
+      return Status::Success();
+    }
+    if (visited.Contains(sector)) return Status::Code(E_BAD_ARCHIVE);
+    visited.Add(sector);
+    length += kSectorSize;
+    sector = FatEntry::Link(entry);
+  }
+}
+
+Status measureLenient(ChainReader& reader, const Volume& volume, uint32_t firstSector) {
+  SectorSet visited;
+  uint32_t length = 0;
+  for (uint32_t sector = firstSector; sector != 0 && sector < volume.sectorCount;) {
+    uint16_t entry = fatEntry(volume, sector);
+    if (FatEntry::IsLast(entry)) {
+      uint32_t used = FatEntry::Link(entry);
+      length += used < kSectorSize ? used : kSectorSize;
+      break;
+    }
+    if (visited.Contains(sector)) break;
+    visited.Add(sector);
+    length += kSectorSize;
+    sector = FatEntry::Link(entry);
+  }
+  StartAt(reader, volume, firstSector, length, true);
+  return Status::Success();
+}
+
+uint32_t readChain(ChainReader& reader, void* buffer, uint32_t count) {
+  uint32_t left = reader.length > reader.position ? reader.length - reader.position : 0;
+  uint32_t wanted = count < left ? count : left;
+  auto* to = static_cast<uint8_t*>(buffer);
+  uint32_t copied = 0;
+  // The measuring walk vouched for every sector up to `length`; the check keeps
+  // a reader that was never measured, or a FAT changed since, inside the image.
+  while (copied < wanted && InChain(reader)) {
+    uint32_t offset = reader.position % kSectorSize;
+    uint32_t piece = kSectorSize - offset;
+    if (piece > wanted - copied) piece = wanted - copied;
+    memcpy(to + copied,
+           SectorAt(*reader.volume, static_cast<uint32_t>(reader.currentSector)) + offset, piece);
+    copied += piece;
+    Advance(reader, piece);
+  }
+  return copied;
+}
+
+Status openDirectory(ChainReader& reader, const Volume& volume, uint32_t dirNumber,
+                     bool includeDeleted) {
+  if (dirNumber >= DirTable::kDirectories) FatalError("Index out of DirTable");
+  // Checked here as well: a volume opened without the directory-table check
+  // (templates) has not looked at this sector number.
+  uint32_t tableSector = GetU16(volume.image + BootSector::kDirTableSector);
+  if (tableSector >= volume.sectorCount) return Status::Code(E_BAD_ARCHIVE);
+  const uint8_t* descriptor = SectorAt(volume, tableSector) + dirNumber * DirDescriptor::kSize;
+  if (!DirDescriptor::Exists(descriptor)) return Status::Code(E_BAD_ARCHIVE);
+  uint32_t firstSector = DirDescriptor::FirstSector(descriptor);
+  if (firstSector >= volume.sectorCount) return Status::Code(E_BAD_ARCHIVE);
+  Status measured = measureStrict(reader, volume, firstSector, true);
+  if (measured.failed()) return measured;
+  reader.includeDeleted = includeDeleted;
+  uint8_t header[kRecordSize];
+  if (readChain(reader, header, kRecordSize) != kRecordSize) return Status::Code(E_BAD_ARCHIVE);
+  return Status::Success();
+}
+
+const uint8_t* nextDirRecord(ChainReader& reader) {
+  if (reader.length < kRecordSize || reader.position > reader.length - kRecordSize ||
+      !InChain(reader))
+    return nullptr;
+  // Records are 32-byte aligned in whole sectors, so one never crosses a sector end.
+  const uint8_t* record = SectorAt(*reader.volume, static_cast<uint32_t>(reader.currentSector)) +
+                          reader.position % kSectorSize;
+  Advance(reader, kRecordSize);
+  return record;
+}
+
+const uint8_t* nextDirEntry(ChainReader& reader) {
+  while (const uint8_t* record = nextDirRecord(reader)) {
+    if (FileEntry::IsLive(record)) return record;
+    if (reader.includeDeleted && !FileEntry::IsFreeSlot(record)) return record;
+  }
+  return nullptr;
+}
+
+Status openFileData(ChainReader& reader, const Volume& volume, const uint8_t* fileEntry) {
+  if (GetU32(fileEntry + FileEntry::kDataLength) == 0) {
+    StartAt(reader, volume, 0, 0, !FileEntry::IsLive(fileEntry));
+    reader.currentSector = -1;
+    return Status::Success();
+  }
+  uint32_t firstSector = GetU16(fileEntry + FileEntry::kFirstSector) & kSectorMask;
+  if (FileEntry::IsLive(fileEntry)) return measureStrict(reader, volume, firstSector, false);
+  return measureLenient(reader, volume, firstSector);
+}
+
+int32_t fileEntryLength(const Volume& volume, const uint8_t* fileEntry) {
+  ChainReader reader;
+  if (openFileData(reader, volume, fileEntry).failed()) return -1;
+  return static_cast<int32_t>(reader.length);
+}
+
+uint32_t sanitiseDateTime(uint32_t value) {
+  using D = DosDateTime;
+  uint32_t seconds = (value >> D::kSecondsShift) & D::kSecondsMask;
+  uint32_t minutes = (value >> D::kMinutesShift) & D::kMinutesMask;
+  uint32_t hours = (value >> D::kHoursShift) & D::kHoursMask;
+  uint32_t day = (value >> D::kDayShift) & D::kDayMask;
+  uint32_t month = (value >> D::kMonthShift) & D::kMonthMask;
+  uint32_t year = (value >> D::kYearShift) & D::kYearMask;
+  if (seconds > 29) seconds = 29;
+  if (minutes > 59) minutes = 59;
+  if (hours > 23) hours = 23;
+  if (day < 1) day = 1;
+  if (month < 1) month = 1;
+  if (month > 12) month = 12;
+  return seconds << D::kSecondsShift | minutes << D::kMinutesShift | hours << D::kHoursShift |
+         day << D::kDayShift | month << D::kMonthShift | year << D::kYearShift;
+}
+
+static_assert(FileEntry::kDateTime == DirHeader::kDateTime, "one reader for both records");
+
+uint32_t entryDateTime(const uint8_t* record) {
+  return sanitiseDateTime(record != nullptr ? GetU32(record + FileEntry::kDateTime) : 0);
+}
+
+}  // namespace bsdos
