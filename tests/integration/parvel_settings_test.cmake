@@ -4,4 +4,4 @@ target_sources(${target} PRIVATE
   ${PROJECT_SOURCE_DIR}/parvel_wcx/parvel_config.cpp
   ${PROJECT_SOURCE_DIR}/parvel_wcx/parvel_config_win.cpp)
 target_link_libraries(${target} PRIVATE common_under_test)
-add_dependencies(${target} Parvel Lumeck)
+add_dependencies(${target} Parvel_wcx Lumeck_wcx)
