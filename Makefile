@@ -9,7 +9,7 @@ WIN32   := $(BUILD)/win32
 RELEASE := $(BUILD)/win64-release
 FUZZDIR := $(BUILD)/fuzz
 
-.PHONY: all setup native win64 win32 test demo bench fuzz clean
+.PHONY: all setup native win64 win32 test demo bench fuzz dist clean
 
 all: win64 win32
 
@@ -49,6 +49,10 @@ fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZDIR) -DFUZZ=ON -DSANITIZE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(FUZZDIR) -j $(JOBS)
 	./scripts/fuzz $(FUZZDIR) $(FUZZ_SECONDS)
+
+# One zip per plug-in with its pluginst.inf, ready to install (build/dist/).
+dist: win64 win32
+	@./scripts/package
 
 clean:
 	rm -rf $(BUILD)
