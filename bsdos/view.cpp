@@ -160,8 +160,8 @@ Status MakeGroup(Volume& volume, uint32_t groupNumber, DirNode** out) {
   char name[kVirtualNameSize] = {};
   memcpy(name, kGroupName, sizeof kGroupName - 1);
   char number[11];
-  FormatDecimal(number, groupNumber);
-  memcpy(name + sizeof kGroupName - 1, number, strlen(number) + 1);
+  uint32_t digits = FormatDecimal(number, groupNumber);
+  memcpy(name + sizeof kGroupName - 1, number, digits + 1);
   Status named = setVirtual(**out, name);
   if (named.failed()) return named;
   (*out)->isGroup = true;
@@ -178,7 +178,8 @@ Status PlaceTree(Volume& volume, DirNode& root) {
   if (status.ok()) status = graph.FindComponents();
   if (status.failed()) return status;
 
-  // The existing directories of each component, in increasing number.
+  // The existing directories of each component, in increasing number:
+  // members[q + 1] counts component q, so that start[q] is where it begins.
   uint32_t members[kVertices + 1] = {};
   uint32_t ordered[kVertices];
   for (uint32_t d = 0; d < kVertices; ++d)
