@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "bsdos/view.h"
 #include "common/fatal.h"
+#include "common/heap.h"
 
 namespace bsdos {
 namespace {
@@ -59,6 +61,20 @@ uint16_t fatEntry(const Volume& volume, uint32_t sector) {
 void setFatEntry(Volume& volume, uint32_t sector, uint16_t value) {
   if (sector >= Fat::kEntries) FatalError("Index out of FAT");
   PutU16(volume.fat + 2 * sector, value);
+}
+
+Volume::~Volume() { tearDownVolume(*this); }
+
+void tearDownVolume(Volume& volume) {
+  for (uint32_t i = 0; i < volume.nodes.Count(); ++i) Delete(volume.nodes.At(i));
+  volume.nodes.Clear();
+  volume.root = nullptr;
+  for (DirNode*& node : volume.dirNodes) node = nullptr;
+  volume.image = nullptr;
+  volume.imageSize = volume.sectorCount = 0;
+  memset(volume.fat, 0, sizeof volume.fat);
+  memset(volume.fatCopy1Sectors, 0, sizeof volume.fatCopy1Sectors);
+  memset(volume.fatCopy2Sectors, 0, sizeof volume.fatCopy2Sectors);
 }
 
 Status openVolume(Volume& volume, uint8_t* image, uint64_t size, bool checkDirTable) {

@@ -30,7 +30,12 @@ struct Volume {
   Volume() = default;
   Volume(const Volume&) = delete;
   Volume& operator=(const Volume&) = delete;
+  ~Volume();  // tears the volume down
 };
+
+// Frees every node of the directory view and clears every field, leaving the
+// volume as it was before openVolume.
+void tearDownVolume(Volume& volume);
 
 // The FatEntry of `sector` in the working FAT; a sector of 2048 or above is an
 // internal error ("Index out of FAT").

@@ -1,7 +1,27 @@
-// The Parvel packer plug-in's entry points.
+// The Parvel packer plug-in's entry points: thin translations between the
+// host's records and the open archive.
 #include <windows.h>
 
+#include <cstddef>
+#include <cstring>
+
+#include "common/error_display.h"
+#include "common/fatal.h"
+#include "common/heap.h"
+#include "common/wcx.h"
+#include "parvel_wcx/archive.h"
 #include "parvel_wcx/parvel_config.h"
+
+namespace {
+
+const char kDestPathRefused[] = "DestPath is not null.\nPlease report this error to plugin author.";
+
+// ReadHeader hands out everything up to and including CmtSize; CmtState stays
+// as the host set it, and nothing is written where the hosts' layouts differ.
+constexpr size_t kHeaderCopySize = offsetof(tHeaderData, CmtState);
+static_assert(kHeaderCopySize <= kHeaderDataSafeSize, "the copy stays inside every host's record");
+
+}  // namespace
 
 extern "C" {
 
@@ -10,5 +30,65 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) ParvelStartUp(module);
   return TRUE;
 }
+
+HANDLE WCX_API OpenArchive(tOpenArchiveData* data) {
+  auto* archive = New<ArchiveHandle>();
+  if (archive == nullptr) {
+    ShowError(Status::OutOfMemory(), nullptr);
+    data->OpenResult = E_NO_MEMORY;
+    return nullptr;
+  }
+  Status result = openArchive(*archive, data->ArcName);
+  if (result.failed()) {
+    Delete(archive);
+    ShowError(result, nullptr);
+    data->OpenResult = ToHostCode(result);
+    return nullptr;
+  }
+  data->OpenResult = 0;
+  return archive;
+}
+
+int WCX_API ReadHeader(HANDLE handle, tHeaderData* header) {
+  auto* archive = static_cast<ArchiveHandle*>(handle);
+  if (archive->currentIndex >= archive->headers.Count()) return E_END_ARCHIVE;
+  memcpy(header, &archive->headers.At(archive->currentIndex)->header, kHeaderCopySize);
+  return 0;
+}
+
+int WCX_API ProcessFile(HANDLE handle, int operation, char* destPath, char* destName) {
+  auto* archive = static_cast<ArchiveHandle*>(handle);
+  if (archive->currentIndex >= archive->headers.Count()) FatalError("Index out of list");
+  const bsdos::DirNode& node = *archive->headers.At(archive->currentIndex)->node;
+  Status result;
+  if (operation != PK_SKIP && !node.isDirectory) {
+    if (destPath != nullptr) {
+      // The host gives the whole target in DestName; anything else is a host we
+      // do not understand, so nothing is written and the entry stays current.
+      ShowError(Status::Message(kDestPathRefused), nullptr);
+      return E_NOT_SUPPORTED;
+    }
+    result = operation == PK_EXTRACT ? extractEntry(node, destName) : testEntry(node);
+  }
+  ++archive->currentIndex;
+  ShowError(result, nullptr);
+  return ToHostCode(result);
+}
+
+int WCX_API CloseArchive(HANDLE handle) {
+  auto* archive = static_cast<ArchiveHandle*>(handle);
+  Status closed = archive->imageFile.Close(true);
+  Delete(archive);
+  return ToHostCode(closed);
+}
+
+int WCX_API GetPackerCaps() {
+  return PK_CAPS_NEW | PK_CAPS_MODIFY | PK_CAPS_MULTIPLE | PK_CAPS_DELETE | PK_CAPS_OPTIONS |
+         PK_CAPS_SEARCHTEXT;
+}
+
+// Exported as both SetChangeVolProc and SetProcessDataProc: the plug-in reports
+// no progress and never asks for volumes, so the callbacks are not kept.
+void WCX_API IgnoreCallback(HANDLE, void*) {}
 
 }  // extern "C"

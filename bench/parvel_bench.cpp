@@ -1,0 +1,212 @@
+// Parvel packer plug-in, through the real 64-bit DLL:
+//  - opening and listing hostile but valid images of 1,000, 10,000 and 60,000
+//    entries: all in one directory under one name, and spread over 256
+//    directories in long parent chains and a loop (every name the same), so
+//    that duplicate numbering and path building show their growth;
+//  - extracting a 1.5 MB file against a plain copy of the same bytes.
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "common/wcx.h"
+#include "tests/fixtures/mbd_image.h"
+#include "tools/host/driver.h"
+#include "tools/host/wcx_session.h"
+
+namespace {
+
+using fixtures::MbdBuilder;
+using fixtures::MbdFile;
+
+// 2048 sectors, all of them on the disk: room for 60,000 entries.
+constexpr fixtures::MbdFormat kRoomy{128, 16, 1, 2048};
+constexpr uint32_t kSlotsInFirstSector = 31;
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  HANDLE file = CreateFileW(host::FromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  return ok && written == bytes.size();
+}
+
+// Every entry the same file: one name, one four-sector chain shared by all.
+MbdFile SameFile(const std::vector<uint16_t>& chain) {
+  MbdFile file;
+  file.name = "SAME";
+  file.data.assign(4000, 0x5A);
+  file.sectors = chain;
+  return file;
+}
+
+std::vector<uint8_t> OneDirectory(uint32_t entries) {
+  MbdBuilder disk(kRoomy);
+  disk.AddDirectory(0, "ALL", 0);
+  std::vector<uint16_t> chain = disk.AllocateSectors(4);
+  MbdFile file = SameFile(chain);
+  for (uint32_t i = 0; i < entries; ++i) disk.AddFile(0, file);
+  return disk.Build();
+}
+
+// Directory 0 at the top; 1..90 a chain downwards (d under d - 1); 91..180 a
+// chain the other way (d under d + 1, 180 under 0), so the component search
+// runs 90 deep; 181..255 one loop. Every directory is named D. Files fill the
+// first sector of every directory, then the deepest ones and a loop member.
+std::vector<uint8_t> ChainsAndLoops(uint32_t entries) {
+  MbdBuilder disk(kRoomy);
+  disk.AddDirectory(0, "TOP", 0);
+  for (int d = 1; d <= 90; ++d) disk.AddDirectory(d, "D", d - 1);
+  for (int d = 91; d <= 180; ++d) disk.AddDirectory(d, "D", d == 180 ? 0 : d + 1);
+  for (int d = 181; d <= 255; ++d) disk.AddDirectory(d, "D", d == 255 ? 181 : d + 1);
+  std::vector<uint16_t> chain = disk.AllocateSectors(4);
+  MbdFile file = SameFile(chain);
+  uint32_t added = 0;
+  for (int d = 0; d < 256 && added < entries; ++d)
+    for (uint32_t k = 0; k < kSlotsInFirstSector && added < entries; ++k, ++added) disk.AddFile(d, file);
+  const int bulk[] = {90, 91, 200, 0};
+  for (int i = 0; added < entries; ++added, i = (i + 1) % 4) disk.AddFile(bulk[i], file);
+  return disk.Build();
+}
+
+HANDLE Open(const host::WcxPlugin& parvel, std::string& path) {
+  tOpenArchiveData data = {};
+  data.ArcName = &path[0];
+  data.OpenMode = PK_OM_LIST;
+  return parvel.OpenArchive(&data);
+}
+
+uint32_t ListAll(const host::WcxPlugin& parvel, std::string& path, tHeaderData* header) {
+  HANDLE handle = Open(parvel, path);
+  if (handle == nullptr) return 0;
+  uint32_t seen = 0;
+  while (parvel.ReadHeader(handle, header) == 0) {
+    parvel.ProcessFile(handle, PK_SKIP, nullptr, nullptr);
+    ++seen;
+  }
+  parvel.CloseArchive(handle);
+  return seen;
+}
+
+// What any reader must do to look at the image once: open, map, unmap, close.
+void OpenMapClose(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  UnmapViewOfFile(view);
+  CloseHandle(mapping);
+  CloseHandle(file);
+}
+
+void ListingGrowth(const host::WcxPlugin& parvel, const std::string& folder) {
+  auto header = std::make_unique<tHeaderData>();
+  struct Family {
+    const char* name;
+    std::vector<uint8_t> (*make)(uint32_t);
+  } families[] = {{"one directory, one name", OneDirectory}, {"256 directories in chains and a loop", ChainsAndLoops}};
+  for (const Family& family : families) {
+    printf("Open and list, %s (median of runs):\n", family.name);
+    double previous = 0;
+    uint32_t previousEntries = 0;
+    for (uint32_t entries : {1000u, 10000u, 60000u}) {
+      std::string path = folder + "\\entries" + std::to_string(entries) + ".mbd";
+      if (!WriteBytes(path, family.make(entries))) {
+        printf("  cannot write %s\n", path.c_str());
+        return;
+      }
+      uint32_t seen = 0;
+      int runs = entries >= 60000 ? 7 : 15;
+      double list = bench::MedianSeconds(runs, [&] { seen = ListAll(parvel, path, header.get()); });
+      double floor = bench::MedianSeconds(runs, [&] { OpenMapClose(path); });
+      printf("  %6u entries: %6u listed in %9.6f s  (%6.3f us per entry; opening and mapping alone %9.6f s)",
+             entries, seen, list, 1e6 * list / seen, floor);
+      if (previous > 0)
+        printf("  x%.1f time for x%.1f entries", list / previous, double(entries) / previousEntries);
+      printf("\n");
+      previous = list;
+      previousEntries = entries;
+    }
+  }
+}
+
+// One large file on a disk, extracted by the plug-in and copied plainly.
+void Extraction(const host::WcxPlugin& parvel, const std::string& folder) {
+  constexpr size_t kSize = 1500000;
+  MbdBuilder disk;
+  disk.AddDirectory(0, "BENCH", 0);
+  MbdFile file;
+  file.name = "big";
+  file.data.resize(kSize);
+  for (size_t i = 0; i < kSize; ++i) file.data[i] = static_cast<uint8_t>(i * 13 + (i >> 10));
+  fixtures::MbdEntry entry = disk.AddFile(0, file);
+  std::string image = folder + "\\big.mbd";
+  WriteBytes(image, disk.Build());
+  std::string target = folder + "\\out.bin";
+  uint64_t offset = uint64_t{entry.firstSector} * 1024;  // the builder's chains are contiguous here
+  FILETIME time = {0x12345678, 0x01C00000};
+
+  auto header = std::make_unique<tHeaderData>();
+  auto extract = [&] {
+    HANDLE handle = Open(parvel, image);
+    parvel.ReadHeader(handle, header.get());
+    parvel.ProcessFile(handle, PK_EXTRACT, nullptr, &target[0]);
+    parvel.CloseArchive(handle);
+    DeleteFileA(target.c_str());
+  };
+  // The floor: a plain program copying the same bytes out of the image into a
+  // new file with a time, its own fresh buffer included.
+  auto plainCopy = [&](void* buffer) {
+    HANDLE in = CreateFileA(image.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    SetFilePointerEx(in, at, nullptr, FILE_BEGIN);
+    DWORD done = 0;
+    ReadFile(in, buffer, kSize, &done, nullptr);
+    HANDLE out = CreateFileA(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    WriteFile(out, buffer, kSize, &done, nullptr);
+    SetFileTime(out, nullptr, nullptr, &time);
+    CloseHandle(out);
+    CloseHandle(in);
+    DeleteFileA(target.c_str());
+  };
+  std::unique_ptr<uint8_t[]> kept(new uint8_t[kSize]);
+  double ours = 0, floor = 0, warm = 0;
+  // Interleaved, so that both see the same state of the machine.
+  for (int round = 0; round < 3; ++round) {
+    ours += bench::MedianSeconds(15, extract);
+    floor += bench::MedianSeconds(15, [&] {
+      void* fresh = HeapAlloc(GetProcessHeap(), 0, kSize);
+      plainCopy(fresh);
+      HeapFree(GetProcessHeap(), 0, fresh);
+    });
+    warm += bench::MedianSeconds(15, [&] { plainCopy(kept.get()); });
+  }
+  printf("Extracting a 1.5 MB file (open, list, extract, close) against a plain copy of its bytes:\n");
+  bench::ReportRatio("  extract against a copy through a fresh buffer", ours / 3, floor / 3, 1.3);
+  bench::ReportRatio("  extract against a copy through a buffer made once", ours / 3, warm / 3, 1.3);
+}
+
+}  // namespace
+
+int wmain() {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring bin(self);
+  bin = bin.substr(0, bin.find_last_of(L'\\'));
+  host::WcxPlugin parvel;
+  std::string error;
+  if (!parvel.Load(bin + L"\\Parvel.wcx64", &error)) {
+    printf("%s\n", error.c_str());
+    return 1;
+  }
+  std::string folder = bench::ScratchFolder("parvel");
+  ListingGrowth(parvel, folder);
+  Extraction(parvel, folder);
+  bench::RemoveTree(folder);
+  return 0;
+}

@@ -1,0 +1,399 @@
+#include "bsdos/view.h"
+
+#include <cstring>
+
+#include "common/counting_set.h"
+#include "common/fatal.h"
+#include "common/heap.h"
+#include "common/naming.h"
+
+namespace bsdos {
+namespace {
+
+const char kViewBuiltTwice[] = "Error 7984";
+const char kVirtualNameTooLong[] = "Error 807";
+const char kNotADirectory[] = "ERROR 675";
+const char kInvalidEdge[] = "Invalid edge in graph";
+const char kGroupName[] = "CYCLE";
+
+constexpr uint32_t kVertices = DirTable::kDirectories;
+constexpr uint32_t kStackCapacity = 261;
+constexpr int32_t kFinished = static_cast<int32_t>(kVertices);
+
+// The parent links as a graph: a vertex per directory number, and at most one
+// edge per vertex (an existing directory to its parent), so each vertex's edge
+// list is made once, with its only edge. Components are numbered in the order
+// in which Tarjan's search completes them; that order is the listing order.
+// Its guards cannot fire with 256 vertices of one edge each.
+class ParentGraph {
+ public:
+  Status Create() {
+    if (created_) return Status::Message("ERROR G01");
+    created_ = true;
+    for (uint32_t v = 0; v < kVertices; ++v) edge_[v] = -1;
+    return Status::Success();
+  }
+
+  Status AddEdge(uint32_t from, uint32_t to) {
+    if (from >= kVertices || to >= kVertices) return Status::Message(kInvalidEdge);
+    if (edge_[from] >= 0) FatalError("already initialized");
+    edge_[from] = static_cast<int32_t>(to);
+    return Status::Success();
+  }
+
+  Status FindComponents() {
+    if (searched_) return Status{StatusFailed, 0, 0, "ERROR G124"};
+    searched_ = true;
+    for (uint32_t v = 0; v < kVertices; ++v) index_[v] = lowlink_[v] = component_[v] = -1;
+    for (uint32_t v = 0; v < kVertices; ++v) {
+      if (component_[v] != -1) continue;
+      Status visited = Visit(v);
+      if (visited.failed()) return visited;
+    }
+    return Status::Success();
+  }
+
+  uint32_t Component(uint32_t v) const { return static_cast<uint32_t>(component_[v]); }
+  uint32_t ComponentCount() const { return static_cast<uint32_t>(components_); }
+
+ private:
+  // Recursion depth is at most the number of vertices: each visit pushes one.
+  Status Visit(uint32_t v) {
+    index_[v] = lowlink_[v] = visits_++;
+    Status pushed = Push(v);
+    if (pushed.failed()) return pushed;
+    int32_t low = lowlink_[v];
+    if (edge_[v] >= 0) {
+      uint32_t w = static_cast<uint32_t>(edge_[v]);
+      if (index_[w] == -1) {
+        Status visited = Visit(w);
+        if (visited.failed()) return visited;
+      }
+      if (lowlink_[w] < low) low = lowlink_[w];
+    }
+    if (low < lowlink_[v]) {
+      lowlink_[v] = low;
+      return Status::Success();
+    }
+    // v roots a component; finished vertices can no longer lower a lowlink.
+    for (;;) {
+      uint32_t w = Pop();
+      component_[w] = components_;
+      lowlink_[w] = kFinished;
+      if (w == v) break;
+    }
+    ++components_;
+    return Status::Success();
+  }
+
+  Status Push(uint32_t v) {
+    if (depth_ >= kStackCapacity) return Status::Message("Capacity of stack is too large");
+    stack_[depth_++] = v;
+    return Status::Success();
+  }
+
+  uint32_t Pop() {
+    if (depth_ == 0) FatalError("No elements in stack");
+    return stack_[--depth_];
+  }
+
+  bool created_ = false;
+  bool searched_ = false;
+  int32_t edge_[kVertices];
+  int32_t index_[kVertices];
+  int32_t lowlink_[kVertices];
+  int32_t component_[kVertices];
+  uint32_t stack_[kStackCapacity];
+  uint32_t depth_ = 0;
+  int32_t visits_ = 0;
+  int32_t components_ = 0;
+};
+
+void ResetNode(DirNode& node) {
+  node.inImage = false;
+  node.isDirectory = false;
+  node.isGroup = false;
+  node.inCycle = false;
+  node.dirNumber = -1;
+  node.fileEntry = nullptr;
+  node.dirHeader = nullptr;
+  node.children.Clear();
+  node.createdName.Clear();
+  node.dupIndex = 0;
+  memset(node.virtualName, 0, sizeof node.virtualName);
+  node.virtualDeleted = false;
+}
+
+uint32_t ParentOf(const DirNode& directory) { return directory.dirHeader[DirHeader::kParentDir]; }
+
+// Writes `value` in decimal and a NUL; returns the number of digits.
+uint32_t FormatDecimal(char (&out)[11], uint32_t value) {
+  char reversed[10];
+  uint32_t count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (uint32_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
+  out[count] = 0;
+  return count;
+}
+
+Status AppendDirectoryName(String& out, const DirNode& node, bool plainView) {
+  if (plainView) {
+    if (node.dirHeader != nullptr) {
+      Status space = out.AppendChar(' ');
+      if (space.failed()) return space;
+    }
+    Status number = AppendNumber(out, static_cast<uint32_t>(node.dirNumber), 3, true);
+    if (number.failed() || node.dirHeader == nullptr) return number;
+    Status space = out.AppendChar(' ');
+    if (space.failed()) return space;
+  }
+  return AppendEscapedName(out, node.dirHeader + DirHeader::kDirName, DirHeader::kDirNameLength, true);
+}
+
+Status MakeGroup(Volume& volume, uint32_t groupNumber, DirNode** out) {
+  Status made = makeNode(volume, out);
+  if (made.failed()) return made;
+  // At most 128 groups, so the name never comes near the limit.
+  char name[kVirtualNameSize] = {};
+  memcpy(name, kGroupName, sizeof kGroupName - 1);
+  char number[11];
+  uint32_t digits = FormatDecimal(number, groupNumber);
+  memcpy(name + sizeof kGroupName - 1, number, digits + 1);
+  Status named = setVirtual(**out, name);
+  if (named.failed()) return named;
+  (*out)->isGroup = true;
+  return Status::Success();
+}
+
+// Tree view: each component in completion order, a lone directory under its
+// parent (or at the root), a loop of directories in a group of its own.
+Status PlaceTree(Volume& volume, DirNode& root) {
+  ParentGraph graph;
+  Status status = graph.Create();
+  for (uint32_t d = 0; d < kVertices && status.ok(); ++d)
+    if (volume.dirNodes[d] != nullptr) status = graph.AddEdge(d, ParentOf(*volume.dirNodes[d]));
+  if (status.ok()) status = graph.FindComponents();
+  if (status.failed()) return status;
+
+  // The existing directories of each component, in increasing number:
+  // members[q + 1] counts component q, so that start[q] is where it begins.
+  uint32_t members[kVertices + 1] = {};
+  uint32_t ordered[kVertices];
+  for (uint32_t d = 0; d < kVertices; ++d)
+    if (volume.dirNodes[d] != nullptr) ++members[graph.Component(d) + 1];
+  uint32_t start[kVertices + 1] = {};
+  for (uint32_t q = 1; q <= kVertices; ++q) start[q] = start[q - 1] + members[q];
+  uint32_t fill[kVertices];
+  memcpy(fill, start, sizeof fill);
+  for (uint32_t d = 0; d < kVertices; ++d)
+    if (volume.dirNodes[d] != nullptr) ordered[fill[graph.Component(d)]++] = d;
+
+  uint32_t groups = 0;
+  for (uint32_t q = 0; q < graph.ComponentCount() && status.ok(); ++q) {
+    uint32_t count = members[q + 1];
+    const uint32_t* first = ordered + start[q];
+    if (count == 1) {
+      DirNode* node = volume.dirNodes[first[0]];
+      uint32_t parent = ParentOf(*node);
+      DirNode* under = parent != first[0] && volume.dirNodes[parent] != nullptr ? volume.dirNodes[parent] : &root;
+      status = under->children.Add(node);
+    } else if (count > 1) {
+      DirNode* group = nullptr;
+      status = MakeGroup(volume, ++groups, &group);
+      if (status.ok()) status = root.children.Add(group);
+      for (uint32_t i = 0; i < count && status.ok(); ++i) {
+        DirNode* node = volume.dirNodes[first[i]];
+        node->inCycle = true;
+        status = group->children.Add(node);
+      }
+    }
+  }
+  return status;
+}
+
+Status BuildNodes(Volume& volume, uint32_t mode, bool showDeleted, DirNode** rootOut) {
+  DirNode* root = nullptr;
+  Status status = makeNode(volume, &root);
+  if (status.ok()) status = setVirtual(*root, "");
+  if (status.failed()) return status;
+
+  for (uint32_t d = 0; d < kVertices; ++d) {
+    const uint8_t* descriptor = dirDescriptor(volume, d);
+    if (descriptor == nullptr) return Status::Code(E_BAD_ARCHIVE);
+    if (mode != kDirStructPlain && !DirDescriptor::Exists(descriptor)) continue;
+    DirNode* node = nullptr;
+    status = makeNode(volume, &node);
+    if (status.ok()) status = setDirectory(*node, d);
+    if (status.failed()) return status;
+    volume.dirNodes[d] = node;
+  }
+
+  if (mode == kDirStructPlain) {
+    for (uint32_t d = 0; d < kVertices && status.ok(); ++d) status = root->children.Add(volume.dirNodes[d]);
+  } else {
+    status = PlaceTree(volume, *root);
+  }
+  // Files after every directory link, so that a directory lists its
+  // subdirectories first.
+  for (uint32_t d = 0; d < kVertices && status.ok(); ++d) {
+    DirNode* node = volume.dirNodes[d];
+    if (node != nullptr && !isDeleted(*node)) status = loadEntries(*node, showDeleted);
+  }
+  if (status.ok()) *rootOut = root;
+  return status;
+}
+
+Status NumberChildren(DirNode& node, const ParvelConfig& config, String& name) {
+  CountingSet seen;
+  for (uint32_t i = 0; i < node.children.Count(); ++i) {
+    DirNode* child = node.children.At(i);
+    name.Clear();
+    Status status = displayName(name, *child, config, false);
+    uint32_t earlier = 0;
+    if (status.ok())
+      status = seen.Add(child->isDirectory ? 1 : 0, reinterpret_cast<const uint8_t*>(name.CStr()), name.Length(),
+                        &earlier);
+    if (status.failed()) return status;
+    child->dupIndex = static_cast<int32_t>(earlier);
+  }
+  return Status::Success();
+}
+
+Status NumberSubtree(DirNode& node, const ParvelConfig& config, String& name) {
+  if (node.children.Count() == 0) return Status::Success();
+  Status status = NumberChildren(node, config, name);
+  for (uint32_t i = 0; i < node.children.Count() && status.ok(); ++i)
+    status = NumberSubtree(*node.children.At(i), config, name);
+  return status;
+}
+
+}  // namespace
+
+const uint8_t* dirDescriptor(const Volume& volume, uint32_t d) {
+  if (d >= kVertices) FatalError("Index out of DirTable");
+  uint32_t tableSector = GetU16(volume.image + BootSector::kDirTableSector);
+  if (tableSector >= volume.sectorCount) return nullptr;
+  return volume.image + size_t{tableSector} * kSectorSize + d * DirDescriptor::kSize;
+}
+
+Status makeNode(Volume& volume, DirNode** out) {
+  *out = nullptr;
+  DirNode* node = New<DirNode>();
+  if (node == nullptr) return Status::OutOfMemory();
+  node->volume = &volume;
+  node->dirNumber = -1;
+  Status added = volume.nodes.Add(node);
+  if (added.failed()) {
+    Delete(node);
+    return added;
+  }
+  *out = node;
+  return Status::Success();
+}
+
+Status setDirectory(DirNode& node, uint32_t d) {
+  ResetNode(node);
+  node.inImage = true;
+  node.isDirectory = true;
+  node.dirNumber = static_cast<int32_t>(d);
+  const Volume& volume = *node.volume;
+  const uint8_t* descriptor = dirDescriptor(volume, d);
+  if (descriptor == nullptr) return Status::Code(E_BAD_ARCHIVE);
+  if (!DirDescriptor::Exists(descriptor)) return Status::Success();
+  uint32_t firstSector = DirDescriptor::FirstSector(descriptor);
+  if (firstSector >= volume.sectorCount) return Status::Code(E_BAD_ARCHIVE);
+  node.dirHeader = volume.image + size_t{firstSector} * kSectorSize;
+  return Status::Success();
+}
+
+Status setVirtual(DirNode& node, const char* name) {
+  ResetNode(node);
+  node.isDirectory = true;
+  size_t length = strlen(name);
+  if (length >= kVirtualNameSize) return Status::Message(kVirtualNameTooLong);
+  memcpy(node.virtualName, name, length + 1);
+  return Status::Success();
+}
+
+Status buildView(Volume& volume, uint32_t mode, bool showDeleted) {
+  if (volume.root != nullptr) return Status::Message(kViewBuiltTwice);
+  if (mode != kDirStructPlain && mode != kDirStructTree) FatalError("unknown DirStructView");
+  for (DirNode*& node : volume.dirNodes) node = nullptr;
+  DirNode* root = nullptr;
+  Status built = BuildNodes(volume, mode, showDeleted, &root);
+  if (built.failed()) {
+    for (DirNode*& node : volume.dirNodes) node = nullptr;
+    return built;
+  }
+  volume.root = root;
+  return Status::Success();
+}
+
+Status loadEntries(DirNode& node, bool showDeleted) {
+  if (!node.inImage || !node.isDirectory) return Status::Message(kNotADirectory);
+  Volume& volume = *node.volume;
+  ChainReader reader;
+  Status status = openDirectory(reader, volume, static_cast<uint32_t>(node.dirNumber), showDeleted);
+  while (status.ok()) {
+    const uint8_t* entry = nextDirEntry(reader);
+    if (entry == nullptr) break;
+    DirNode* file = nullptr;
+    status = makeNode(volume, &file);
+    if (status.failed()) break;
+    file->inImage = true;
+    file->fileEntry = volume.image + (entry - volume.image);
+    status = node.children.Add(file);
+  }
+  return status;
+}
+
+Status displayName(String& out, const DirNode& node, const ParvelConfig& config, bool withSuffix) {
+  Status status;
+  if (!node.inImage)
+    status = out.Append(node.virtualName);
+  else if (!node.isDirectory)
+    status = AppendFileHostName(out, node.fileEntry, config.FileNamingMode);
+  else
+    status = AppendDirectoryName(out, node, config.DirStructViewMode == kDirStructPlain);
+  if (status.failed() || !withSuffix || node.dupIndex <= 0) return status;
+  char number[11];
+  uint32_t digits = FormatDecimal(number, static_cast<uint32_t>(node.dupIndex) + 1);
+  status = out.AppendChar('[');
+  if (status.ok()) status = out.Append(number, digits);
+  if (status.ok()) status = out.AppendChar(']');
+  return status;
+}
+
+Status numberDuplicates(DirNode& node, const ParvelConfig& config) {
+  String name;
+  return NumberSubtree(node, config, name);
+}
+
+DirNode* startNode(DirNode* root, const ParvelConfig& config) {
+  if (!config.AutoEnterDir0 || config.DirStructViewMode != kDirStructTree || root->children.Count() != 1)
+    return root;
+  DirNode* only = root->children.At(0);
+  return only->dirHeader != nullptr && only->dirNumber == 0 ? only : root;
+}
+
+bool isDeleted(const DirNode& node) {
+  if (!node.inImage) return node.virtualDeleted;
+  if (!node.isDirectory) return !FileEntry::IsLive(node.fileEntry);
+  const uint8_t* descriptor = dirDescriptor(*node.volume, static_cast<uint32_t>(node.dirNumber));
+  return descriptor == nullptr || !DirDescriptor::Exists(descriptor);
+}
+
+int32_t fileLength(const DirNode& node) {
+  if (!node.inImage) FatalError("Not an mbd file");
+  if (node.isDirectory) FatalError("Not a file");
+  return fileEntryLength(*node.volume, node.fileEntry);
+}
+
+uint32_t entryDateTime(const DirNode& node) {
+  return entryDateTime(node.fileEntry != nullptr ? node.fileEntry : node.dirHeader);
+}
+
+}  // namespace bsdos

@@ -1,0 +1,155 @@
+// Arbitrary bytes opened as the Parvel packer plug-in opens an image: the
+// volume, the view in Plain and in Tree view with deleted entries shown, the
+// start node, duplicate numbering and every host record with its path; then
+// every listed file's chain read as testing and extracting read it. The image
+// must come out unchanged and every record must keep to the host's fields.
+//
+// The first byte chooses the naming and start options. The rest is tried
+// twice: as it is, and shaped into a whole number of sectors (the count taken
+// from its first two bytes) with the directory table's existence bits made to
+// agree and the FAT checksum made right, so that the view behind those checks
+// gets explored.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bsdos/view.h"
+#include "common/heap.h"
+#include "parvel_wcx/file_data.h"
+#include "parvel_wcx/listing.h"
+
+namespace {
+
+using namespace bsdos;
+
+// Keeps one input's work bounded: an image may list 65,000 entries whose
+// chains all run through the same 2,000 sectors.
+constexpr uint32_t kMaxFilesRead = 2048;
+constexpr uint64_t kMaxBytesRead = 8u << 20;
+const char kArcName[] = "C:\\images\\fuzz.mbd";
+
+void Check(bool condition) {
+  if (!condition) abort();
+}
+
+ParvelConfig ConfigFor(uint8_t options, uint32_t mode) {
+  ParvelConfig config = ParvelDefaults();
+  config.DirStructViewMode = mode;
+  config.ShowDeleted = true;
+  config.AutoEnterDir0 = (options & 1) != 0;
+  config.FileNamingMode.decimal = (options >> 1) & 1;
+  config.FileNamingMode.gapMode = 1 + (options >> 2) % 3;
+  const char* pattern = (options & 0x40) ? config.ParamsPattern2 : config.ParamsPattern1;
+  Check(CompilePattern(pattern, config.FileNamingMode.compiledPattern));
+  return config;
+}
+
+bool ValidDosDateTime(uint32_t t) {
+  uint32_t month = (t >> 21) & 15;
+  return (t & 31) <= 29 && ((t >> 5) & 63) <= 59 && ((t >> 11) & 31) <= 23 && ((t >> 16) & 31) >= 1 &&
+         month >= 1 && month <= 12;
+}
+
+void CheckRecord(const HeaderItem& item, const std::vector<uint8_t>& image) {
+  const tHeaderData& h = item.header;
+  Check(item.node != nullptr && item.node->volume != nullptr);
+  Check(strcmp(h.ArcName, kArcName) == 0);
+  size_t length = strnlen(h.FileName, kHostPathSize);
+  Check(length < kHostPathSize);
+  Check(h.Flags == 0 && h.HostOS == 0 && h.FileCRC == 0 && h.UnpVer == 0 && h.Method == 0);
+  Check(h.CmtBuf == nullptr && h.CmtBufSize == 0 && h.CmtSize == 0 && h.CmtState == 0);
+  Check(h.PackSize == h.UnpSize && h.UnpSize >= -1 && h.UnpSize <= static_cast<int>(image.size()));
+  Check(ValidDosDateTime(static_cast<uint32_t>(h.FileTime)));
+  Check(h.FileAttr == (item.node->isDirectory ? 0x10 : 0));
+  if (item.node->isDirectory) Check(h.UnpSize == 0);
+  if (item.node->fileEntry != nullptr) {
+    Check(item.node->fileEntry >= image.data() && item.node->fileEntry + kRecordSize <= image.data() + image.size());
+  }
+}
+
+// Reads the file as ProcessFile does; its length must be the listed one.
+void ReadFile(const HeaderItem& item, uint64_t& budget) {
+  uint8_t* data = nullptr;
+  uint32_t length = 0;
+  Status read = readFileData(*item.node, &data, &length);
+  if (read.failed()) {
+    Check(ToHostCode(read) == E_BAD_ARCHIVE && item.header.UnpSize == -1);
+    return;
+  }
+  Check(static_cast<int>(length) == item.header.UnpSize);
+  // Touch every byte, so that ASan sees any byte copied from outside the image.
+  uint8_t sum = 0;
+  for (uint32_t i = 0; i < length; ++i) sum = static_cast<uint8_t>(sum + data[i]);
+  (void)sum;
+  Free(data);
+  budget -= length < budget ? length : budget;
+}
+
+void OpenAsTheHostDoes(std::vector<uint8_t>& image, uint8_t options) {
+  const std::vector<uint8_t> before = image;
+  for (uint32_t mode : {kDirStructPlain, kDirStructTree}) {
+    ParvelConfig config = ConfigFor(options, mode);
+    Volume volume;
+    HeaderList headers;
+    Status opened = prepareListing(volume, image.data(), image.size(), config, kArcName, headers);
+    if (opened.failed()) {
+      int code = ToHostCode(opened);
+      Check(code == E_UNKNOWN_FORMAT || code == E_BAD_DATA || code == E_BAD_ARCHIVE ||
+            (code == 1 && strcmp(opened.text(), "Path too long") == 0));
+      continue;
+    }
+    if (mode == kDirStructPlain) Check(headers.Count() >= DirTable::kDirectories);
+    uint64_t budget = kMaxBytesRead;
+    uint32_t filesRead = 0;
+    for (uint32_t i = 0; i < headers.Count(); ++i) {
+      const HeaderItem& item = *headers.At(i);
+      CheckRecord(item, image);
+      if (!item.node->isDirectory && budget > 0 && filesRead++ < kMaxFilesRead) ReadFile(item, budget);
+    }
+  }
+  Check(image == before);
+}
+
+// The existence bits of every descriptor made to agree, then the checksum of
+// FAT copy 1 made right (twice over, as the table may share a FAT sector).
+void Shape(std::vector<uint8_t>& image) {
+  uint32_t sectors = static_cast<uint32_t>(image.size() / kSectorSize);
+  uint8_t* boot = image.data();
+  for (int round = 0; round < 3; ++round) {
+    uint32_t table = GetU16(boot + BootSector::kDirTableSector);
+    if (table < sectors) {
+      for (uint32_t d = 0; d < DirTable::kDirectories; ++d) {
+        uint8_t* descriptor = &image[size_t{table} * kSectorSize + d * DirDescriptor::kSize];
+        uint16_t word = GetU16(descriptor + DirDescriptor::kFirstSector) & 0x7FFF;
+        if (descriptor[DirDescriptor::kExists] & 0x80) word |= DirDescriptor::kExistsBit;
+        PutU16(descriptor + DirDescriptor::kFirstSector, word);
+      }
+    }
+    uint8_t fat[Fat::kBytes];
+    bool inside = true;
+    for (uint32_t part = 0; part < Fat::kParts && inside; ++part) {
+      uint32_t sector = BootSector::FatCopy1Sector(boot, part);
+      inside = sector < sectors;
+      if (inside) memcpy(fat + part * Fat::kPartBytes, &image[size_t{sector} * kSectorSize], Fat::kPartBytes);
+    }
+    if (!inside) return;
+    image[size_t{BootSector::FatCopy1Sector(boot, 0)} * kSectorSize + Fat::kChecksum] = Fat::Checksum(fat);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  uint8_t options = data[0];
+  std::vector<uint8_t> raw(data + 1, data + size);
+  OpenAsTheHostDoes(raw, options);
+  if (size < 3) return 0;
+  uint32_t sectors = 1 + (GetU16(data + 1) % kMaxSectors);
+  std::vector<uint8_t> shaped(size_t{sectors} * kSectorSize, 0);
+  memcpy(shaped.data(), data + 3, size - 3 < shaped.size() ? size - 3 : shaped.size());
+  Shape(shaped);
+  OpenAsTheHostDoes(shaped, options);
+  return 0;
+}

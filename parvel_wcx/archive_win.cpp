@@ -1,0 +1,62 @@
+#include <windows.h>
+
+#include <cstring>
+
+#include "common/heap.h"
+#include "parvel_wcx/archive.h"
+#include "parvel_wcx/file_data.h"
+
+namespace {
+
+// The entry's MS-DOS date and time, read as local time, as a FILETIME in UTC.
+bool EntryFileTime(const bsdos::DirNode& node, uint64_t* out) {
+  uint32_t dos = bsdos::entryDateTime(node);
+  FILETIME local, utc;
+  if (!DosDateTimeToFileTime(static_cast<WORD>(dos >> 16), static_cast<WORD>(dos), &local) ||
+      !LocalFileTimeToFileTime(&local, &utc))
+    return false;
+  *out = (uint64_t{utc.dwHighDateTime} << 32) | utc.dwLowDateTime;
+  return true;
+}
+
+}  // namespace
+
+Status openArchive(ArchiveHandle& archive, const char* arcName) {
+  GetConfig(archive.config);
+  if (strlen(arcName) + 1 > kHostPathSize) return Status::Message("Archive path too long");
+  Status opened = archive.imageFile.Open(arcName, false, kOpenExisting, false, true, kMaxImageFileSize,
+                                         Status::Code(E_UNKNOWN_FORMAT), false);
+  if (opened.failed()) return opened;
+  archive.currentIndex = 0;
+  return prepareListing(archive.volume, archive.imageFile.MutableView(), archive.imageFile.MappedSize(),
+                        archive.config, arcName, archive.headers);
+}
+
+Status testEntry(const bsdos::DirNode& node) {
+  uint8_t* data = nullptr;
+  uint32_t length = 0;
+  Status result = readFileData(node, &data, &length);
+  Free(data);
+  return result;
+}
+
+Status extractEntry(const bsdos::DirNode& node, const char* target) {
+  uint8_t* data = nullptr;
+  uint32_t length = 0;
+  Status result = readFileData(node, &data, &length);
+  if (result.ok()) {
+    // CREATE_NEW never overwrites; a copy that fails part-way is deleted again
+    // rather than left looking like the real file.
+    fileHandle out;
+    result = out.Open(target, true, kCreateNew, true, false, kNoSizeLimit, Status::Success(), true);
+    if (result.ok()) {
+      uint64_t lastWrite = 0;
+      bool written = out.Write(data, length) && EntryFileTime(node, &lastWrite) &&
+                     out.SetTimes(nullptr, nullptr, &lastWrite);
+      Status closed = out.Close(written);
+      if (!written || closed.failed()) result = Status::Code(E_EWRITE);
+    }
+  }
+  Free(data);
+  return result;
+}
