@@ -264,6 +264,19 @@ uint32_t sanitiseDateTime(uint32_t value) {
          day << D::kDayShift | month << D::kMonthShift | year << D::kYearShift;
 }
 
+uint32_t withDayInMonth(uint32_t value) {
+  using D = DosDateTime;
+  value = sanitiseDateTime(value);
+  uint32_t day = (value >> D::kDayShift) & D::kDayMask;
+  uint32_t month = (value >> D::kMonthShift) & D::kMonthMask;
+  uint32_t year = 1980 + ((value >> D::kYearShift) & D::kYearMask);
+  static const uint8_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  uint32_t last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  if (day <= last) return value;
+  return (value & ~(uint32_t{D::kDayMask} << D::kDayShift)) | last << D::kDayShift;
+}
+
 static_assert(FileEntry::kDateTime == DirHeader::kDateTime, "one reader for both records");
 
 uint32_t entryDateTime(const uint8_t* record) {

@@ -97,6 +97,10 @@ int32_t fileEntryLength(const Volume& volume, const uint8_t* fileEntry);
 
 // An MS-DOS date and time with every field brought into range (the year kept).
 uint32_t sanitiseDateTime(uint32_t dosDateTime);
+// The same with the day brought within its month (31 February becomes the 28th
+// or 29th): a day that its month lacks has no file time, and a file's copy must
+// still get one.
+uint32_t withDayInMonth(uint32_t dosDateTime);
 // The sanitised dateTime of a FileEntry or DirHeader (both at offset 1); a null
 // record reads as 0, i.e. 1980-01-01 00:00:00.
 uint32_t entryDateTime(const uint8_t* record);

@@ -10,7 +10,7 @@ namespace {
 
 // The entry's MS-DOS date and time, read as local time, as a FILETIME in UTC.
 bool EntryFileTime(const bsdos::DirNode& node, uint64_t* out) {
-  uint32_t dos = bsdos::entryDateTime(node);
+  uint32_t dos = bsdos::withDayInMonth(bsdos::entryDateTime(node));
   FILETIME local, utc;
   if (!DosDateTimeToFileTime(static_cast<WORD>(dos >> 16), static_cast<WORD>(dos), &local) ||
       !LocalFileTimeToFileTime(&local, &utc))

@@ -556,23 +556,22 @@ TEST(ParvelExtract, ANonNullDestPathIsRefusedWithoutAdvancing) {
   EXPECT_TRUE(log.boxes[0].ownedByHostWindow);
 }
 
-TEST(ParvelExtract, AFailedCopyIsRemoved) {
-  // 31 February passes the range checks of the date but has no file time:
-  // the bytes are written, setting the time fails, and the copy goes again.
+// 31 February passes the range checks of the date but has no file time: the
+// copy gets the last day of the month rather than failing. (A copy whose
+// writing fails is removed: tests/scripts/write_failure.sh.)
+TEST(ParvelExtract, ADayItsMonthLacksGivesTheMonthsLastDay) {
   it::ScratchFolder folder;
   MbdBuilder disk(fixtures::kFormatSmall);
   disk.AddDirectory(0, "TOP", 0);
   disk.AddFile(0, File("feb31", 1500, DosDateTime(1999, 2, 31, 12, 0, 0)));
-  disk.AddFile(0, File("fine", 1500));
   std::string image = WriteImage(folder, "feb.mbd", disk.Build());
   host::BoxLog log;
-  int n = 0;
-  host::WcxWalk walk = Walk(image, log, [&](const host::WcxEntry&) {
-    return Action(PK_EXTRACT, folder.Path("out" + std::to_string(n++)));
-  });
-  EXPECT_EQ(walk.processResults, (std::vector<int>{E_EWRITE, 0}));
-  EXPECT_FALSE(it::FileExists(folder.Path("out0")));
-  EXPECT_TRUE(it::FileExists(folder.Path("out1")));
+  host::WcxWalk walk = Walk(image, log, [&](const host::WcxEntry&) { return Action(PK_EXTRACT, folder.Path("out")); });
+  EXPECT_EQ(walk.processResults, (std::vector<int>{0}));
+  ASSERT_EQ(walk.entries.size(), 1u);
+  EXPECT_EQ(walk.entries[0].fileTime, DosDateTime(1999, 2, 31, 12, 0, 0));  // listed as stored
+  EXPECT_EQ(it::ReadFileBytes(folder.Path("out")).size(), 1500u);
+  EXPECT_EQ(it::GetTimes(folder.Path("out")).lastWrite, it::LocalToFileTime(1999, 2, 28, 12, 0, 0));
   EXPECT_TRUE(log.boxes.empty());
 }
 

@@ -405,6 +405,23 @@ TEST(Dates, FieldsAreBroughtIntoRangeAndTheYearKept) {
   EXPECT_EQ(bsdos::entryDateTime(nullptr), DosDateTime(1980, 1, 1, 0, 0, 0));
 }
 
+TEST(Dates, ADayItsMonthLacksBecomesTheMonthsLastDay) {
+  using fixtures::DosDateTime;
+  struct Case {
+    uint32_t raw;
+    uint32_t expected;
+  } cases[] = {
+      {DosDateTime(1999, 2, 31, 12, 0, 0), DosDateTime(1999, 2, 28, 12, 0, 0)},
+      {DosDateTime(2000, 2, 30, 12, 0, 0), DosDateTime(2000, 2, 29, 12, 0, 0)},  // 2000 is a leap year
+      {DosDateTime(2100, 2, 29, 12, 0, 0), DosDateTime(2100, 2, 28, 12, 0, 0)},  // 2100 is not
+      {DosDateTime(2024, 4, 31, 1, 2, 4), DosDateTime(2024, 4, 30, 1, 2, 4)},
+      {DosDateTime(2024, 12, 31, 23, 59, 58), DosDateTime(2024, 12, 31, 23, 59, 58)},
+      {DosDateTime(1999, 13, 31, 10, 60, 0), DosDateTime(1999, 12, 31, 10, 59, 0)},
+      {0, DosDateTime(1980, 1, 1, 0, 0, 0)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bsdos::withDayInMonth(c.raw), c.expected) << std::hex << c.raw;
+}
+
 TEST(FatWriteBack, StoresBothCopiesCountsAndSums) {
   MbdBuilder disk(fixtures::kFormatSmall);
   disk.SetFatWriteCounter(255);

@@ -2,6 +2,9 @@
 // drives its exports as the file manager does. See README.md for the commands.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <map>
 
@@ -70,6 +73,8 @@ void Print(const std::string& line) {
 
 int wmain(int argc, wchar_t** argv) {
   using namespace host;
+  // Plain line ends: the output is read on the Unix side of Wine.
+  _setmode(_fileno(stdout), _O_BINARY);
   if (argc < 2) return Usage();
   auto found = Commands().find(ToUtf8(argv[1]));
   if (found == Commands().end()) return Usage();
