@@ -533,7 +533,7 @@ TEST(GostraEntryPoints, CapabilitiesCallbacksAndAProcessFilePastTheEnd) {
             "Index out of list\n");
 }
 
-TEST(GostraSettings, TheyShapeNamesAsTheUserChose) {
+TEST(GostraOptions, TheyShapeNamesAsTheUserChose) {
   it::ScratchFolder folder;
   std::string image = folder.Path("names.tap");
   it::WriteFileBytes(image, Join({TapHeader(3, "ABC", 1, 0, 0), TapData({1}), TapHeader(3, "abc", 1, 0, 0),
