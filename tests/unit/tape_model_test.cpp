@@ -178,6 +178,15 @@ TEST(TapeDerive, TheHobetaLimitIs65280Bytes) {
     ASSERT_TRUE(p->status.ok());
     EXPECT_EQ(p->at(0).fitsHobeta, payload == 65280u) << payload;
   }
+  // A program's trailer counts: 65276 + 4 bytes fit, 65277 + 4 do not.
+  for (uint16_t payload : {uint16_t{65276}, uint16_t{65277}}) {
+    auto p = Parse(Join({TapHeader(0, "BIG", payload, 0, payload), TapData(Pattern(payload, 0))}));
+    ASSERT_EQ(p->at(0).trailerLength, 4u);
+    EXPECT_EQ(p->at(0).fitsHobeta, payload == 65276) << payload;
+    if (payload == 65276) {
+      EXPECT_EQ(GetU16(p->at(0).hobetaHeader + 13), 0xFF00);  // 255 sectors
+    }
+  }
 }
 
 TEST(TapeDerive, HeaderlessNamesKeepAtMostFourDigits) {
