@@ -160,7 +160,7 @@ int wmain() {
   if (!theirs.empty()) {
     std::sort(ours.begin(), ours.end());
     std::sort(theirs.begin(), theirs.end());
-    bench::ReportRatio("  open and list all through the plug-in, against tzxlist", ours[ours.size() / 2],
+    bench::ReportRatio("  plug-in: open, list all (floor: tzxlist reading it)", ours[ours.size() / 2],
                        theirs[theirs.size() / 2], 1.0);
   }
   FreeLibrary(gostra.module);
