@@ -20,8 +20,9 @@ struct TapeArchive {
   char archivePath[kArchivePathSize] = {};
 };
 
-// Opens and maps the image at `path`, reads its times and lists it: the model's
-// configuration must be set. On failure the image file is closed again.
+// Opens and maps the image at `path`, reads its times, lists it and checks the
+// names; the model's configuration must be set. On failure the caller frees the
+// record, which closes the image if it is still open.
 Status openTape(TapeArchive& archive, const char* path);
 
 // Tests (PK_TEST) or extracts (PK_EXTRACT, to `destName`) one entry; any other

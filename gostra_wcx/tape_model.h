@@ -20,7 +20,7 @@ struct TapeEntry {
   uint32_t unpackedSize = 0;             // exactly what extraction writes
   uint32_t index = ~0u;
   uint32_t headerlessNumber = 0;         // 1, 2, 3, ... among entries without header
-  uint32_t duplicateCount = 0;          // earlier entries listed under the same name
+  uint32_t duplicateCount = 0;           // earlier entries listed under the same name
   uint32_t trdosParams = 0;              // low word TR-DOS start, high word length
   bool hasHeader = false;
   bool headerless = false;
