@@ -133,6 +133,8 @@ bool EscapeSet::Contains(uint8_t c) {
   }
 }
 
+bool IsWindowsDeviceName(const uint8_t* bytes, size_t count) { return IsDeviceName(bytes, count); }
+
 uint32_t CharWidth(uint8_t c) { return IsPrintable(c) ? CharWidths[c - 0x20] : kSpaceWidth; }
 
 bool CompilePattern(const char* text, char (&out)[kCompiledPatternSize]) {

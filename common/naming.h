@@ -78,6 +78,11 @@ Status AppendNumber(String& out, uint64_t value, uint32_t digits, bool decimal);
 // LPT1..9, any letter case) gets its first three characters escaped.
 Status AppendEscapedName(String& out, const uint8_t* bytes, size_t count, bool trimAll);
 
+// Whether a name part (trailing spaces already dropped) is one that Windows opens
+// as a device, with or without an extension: CON, PRN, AUX, NUL, COM1..9,
+// LPT1..9 in any letter case.
+bool IsWindowsDeviceName(const uint8_t* bytes, size_t count);
+
 // Appends the host name of a file entry (32 bytes), without a duplicate suffix.
 Status AppendFileHostName(String& out, const uint8_t* entry, const FileNamingMode& naming);
 

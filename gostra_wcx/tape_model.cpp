@@ -10,9 +10,7 @@ using namespace tape;
 
 TapeEntries::~TapeEntries() {
   for (uint32_t i = 0; i < list_.Count(); ++i) {
-    TapeEntry* entry = list_.At(i);
-    Free(entry->nameScratch);
-    Delete(entry);
+    Delete(list_.At(i));
   }
 }
 
@@ -70,11 +68,11 @@ Status ReadBlocks(TapeModel& model, const uint8_t* bytes, uint64_t size) {
   return Status::Success();
 }
 
-void FillBsdosEntry(TapeEntry& entry, const TapeViewOptions& options, uint32_t payload) {
+void FillBsdosEntry(TapeEntry& entry, uint32_t dosTime, uint32_t payload) {
   using bsdos::FileEntry;
   uint8_t* e = entry.bsdosEntry;
   e[FileEntry::kStatus] = entry.dataBlock ? 0xB0 : 0x90;
-  PutU32(e + FileEntry::kDateTime, options.dosTime);
+  PutU32(e + FileEntry::kDateTime, dosTime);
   memcpy(e + FileEntry::kFileType, entry.header(), TapeHeader::kSize);
   PutU16(e + FileEntry::kBody, 0);
   PutU32(e + FileEntry::kDataLength, payload);
@@ -107,7 +105,7 @@ void FillHobetaHeader(TapeEntry& entry, const TapeModel& model, uint32_t payload
   entry.fitsHobeta = body <= HobetaHeader::kMaxPayload;
 }
 
-void DeriveEntry(TapeEntry& entry, const TapeModel& model, const TapeViewOptions& options) {
+void DeriveEntry(TapeEntry& entry, const TapeModel& model) {
   uint32_t payload = entry.payloadLength();
   uint16_t autostart = 0;
   if (entry.headerBlock) {
@@ -127,9 +125,9 @@ void DeriveEntry(TapeEntry& entry, const TapeModel& model, const TapeViewOptions
     entry.trdosParams = 0;
   }
 
-  if (options.parvelCompatible) {
+  if (model.config.parvelCompatible) {
     entry.inParvelForm = true;
-    if (entry.hasHeader) FillBsdosEntry(entry, options, payload);
+    if (entry.hasHeader) FillBsdosEntry(entry, model.dosTime, payload);
     entry.unpackedSize = payload;
   } else {
     if (entry.hasHeader && entry.header()[TapeHeader::kBlockType] == TapeHeader::kProgram &&
@@ -141,7 +139,7 @@ void DeriveEntry(TapeEntry& entry, const TapeModel& model, const TapeViewOptions
     }
     FillHobetaHeader(entry, model, payload);
     uint32_t body = payload + entry.trailerLength;
-    if (options.extractHobeta) {
+    if (model.config.extractHobeta) {
       entry.writeHobetaHeader = true;
       entry.hobetaPadding = (256 - body % 256) % 256;
       entry.unpackedSize += HobetaHeader::kSize + entry.hobetaPadding;
@@ -154,7 +152,7 @@ void DeriveEntry(TapeEntry& entry, const TapeModel& model, const TapeViewOptions
 
 }  // namespace
 
-Status parseImage(TapeModel& model, const uint8_t* bytes, uint64_t size, const TapeViewOptions& options) {
+Status parseImage(TapeModel& model, const uint8_t* bytes, uint64_t size) {
   Status read = ReadBlocks(model, bytes, size);
   if (read.failed()) return read;
 
@@ -167,7 +165,7 @@ Status parseImage(TapeModel& model, const uint8_t* bytes, uint64_t size, const T
   for (uint32_t i = 0; i < count; ++i) {
     TapeEntry* entry = model.entries.At(i);
     entry->index = i;
-    DeriveEntry(*entry, model, options);
+    DeriveEntry(*entry, model);
   }
   return Status::Success();
 }

@@ -6,6 +6,7 @@
 
 #include "common/list.h"
 #include "common/status.h"
+#include "gostra_wcx/gostra_config.h"
 #include "gostra_wcx/tape_format.h"
 
 constexpr uint32_t kMaxTapeEntries = 100000;
@@ -19,14 +20,13 @@ struct TapeEntry {
   uint32_t unpackedSize = 0;             // exactly what extraction writes
   uint32_t index = ~0u;
   uint32_t headerlessNumber = 0;         // 1, 2, 3, ... among entries without header
-  uint32_t duplicateCount = 0;
+  uint32_t duplicateCount = 0;           // earlier entries listed under the same name
   uint32_t trdosParams = 0;              // low word TR-DOS start, high word length
   bool hasHeader = false;
   bool headerless = false;
   uint32_t trailerLength = 0;            // 4 when the autostart trailer follows
   uint8_t trailer[tape::kTrailerSize] = {};
   uint32_t hobetaPadding = 0;
-  char* nameScratch = nullptr;           // the name while duplicates are counted
   bool writeHobetaHeader = false;
   bool fitsHobeta = false;
   uint8_t hobetaHeader[tape::HobetaHeader::kSize] = {};
@@ -37,13 +37,6 @@ struct TapeEntry {
   const uint8_t* header() const { return headerBlock + 1; }
   const uint8_t* payload() const { return dataBlock + 1; }
   uint32_t payloadLength() const { return dataBlock && dataBlockLength >= 2 ? dataBlockLength - 2 : 0; }
-};
-
-// What the derived values depend on besides the image.
-struct TapeViewOptions {
-  bool parvelCompatible = false;
-  bool extractHobeta = false;
-  uint32_t dosTime = 0;  // the image's last write, MS-DOS date << 16 | time
 };
 
 // The entries of one image; owns them.
@@ -63,14 +56,17 @@ class TapeEntries {
   List<TapeEntry> list_;
 };
 
+// The listed image: what the entries are derived from, and the entries.
 struct TapeModel {
+  GostraConfig config = GostraDefaults();  // the copy taken when the image was opened
+  uint32_t dosTime = 0;           // the image's last write, MS-DOS date << 16 | time
   TapeEntries entries;
   uint32_t headerlessCount = 0;
   uint32_t headerlessDigits = 0;  // decimal digits of headerlessCount; 0 when 0
 };
 
 // Groups the blocks of `bytes` (size below 2^31) into entries and derives every
-// entry's values. 13 for a broken block structure, 12 for a wrong header
-// checksum, a shown message beyond 100,000 entries. The entries point into
-// `bytes`, which must outlive the model.
-Status parseImage(TapeModel& model, const uint8_t* bytes, uint64_t size, const TapeViewOptions& options);
+// entry's values from `config` and `dosTime`. 13 for a broken block structure,
+// 12 for a wrong header checksum, a shown message beyond 100,000 entries. The
+// entries point into `bytes`, which must outlive the model.
+Status parseImage(TapeModel& model, const uint8_t* bytes, uint64_t size);

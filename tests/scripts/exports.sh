@@ -15,8 +15,8 @@ for pair in "i686:$WIN32_BIN" "x86_64:$WIN64_BIN"; do
     dump=$("$arch"-w64-mingw32-objdump -p "$dll")
     # A plug-in may export nothing yet: no match is an empty list, not a failure.
     exports=$(echo "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | { grep -E '^\s*\[ *[0-9]+\] ' || true; } | awk '{print $NF}' | sort)
-    # "Name=Function" exports one function under another name.
-    expected=$({ grep -vE '^(LIBRARY|EXPORTS)|^\s*$' "$def" || true; } | tr -d ' \t' | sed 's/=.*//' | sort)
+    # "Name = Function" exports a function under another name: the name counts.
+    expected=$({ grep -vE '^(LIBRARY|EXPORTS)|^\s*$' "$def" || true; } | sed 's/=.*//' | tr -d ' \t' | sort)
     if [ "$exports" != "$expected" ]; then
       echo "FAIL $dll: exports differ from $def"; diff <(echo "$expected") <(echo "$exports") || true
       failures=$((failures + 1))

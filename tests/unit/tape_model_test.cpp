@@ -25,10 +25,13 @@ struct Parsed {
   const TapeEntry& at(uint32_t i) const { return *model.entries.At(i); }
 };
 
-std::unique_ptr<Parsed> Parse(const Bytes& image, TapeViewOptions options = {}) {
+std::unique_ptr<Parsed> Parse(const Bytes& image, const GostraConfig& config = GostraDefaults(),
+                              uint32_t dosTime = 0) {
   auto parsed = std::make_unique<Parsed>();
   parsed->image = image;
-  parsed->status = parseImage(parsed->model, parsed->image.data(), parsed->image.size(), options);
+  parsed->model.config = config;
+  parsed->model.dosTime = dosTime;
+  parsed->status = parseImage(parsed->model, parsed->image.data(), parsed->image.size());
   return parsed;
 }
 
@@ -157,9 +160,9 @@ TEST(TapeDerive, TrdosViewSizesTrailerAndHobetaHeader) {
 TEST(TapeDerive, HobetaFormAddsHeaderAndPadding) {
   Bytes image = Join({TapHeader(3, "SCREEN", 6912, 16384, 0x8000), TapData(Pattern(6912, 2)),
                       TapHeader(3, "SMALL", 100, 0, 0), TapData(Pattern(100, 2)), TapData(Pattern(98, 1))});
-  TapeViewOptions options;
-  options.extractHobeta = true;
-  auto p = Parse(image, options);
+  GostraConfig config = GostraDefaults();
+  config.extractHobeta = true;
+  auto p = Parse(image, config);
   ASSERT_TRUE(p->status.ok());
   EXPECT_EQ(p->at(0).unpackedSize, 17u + 6912u);
   EXPECT_EQ(p->at(0).hobetaPadding, 0u);
@@ -174,6 +177,15 @@ TEST(TapeDerive, TheHobetaLimitIs65280Bytes) {
     auto p = Parse(TapData(Pattern(payload, 0)));
     ASSERT_TRUE(p->status.ok());
     EXPECT_EQ(p->at(0).fitsHobeta, payload == 65280u) << payload;
+  }
+  // A program's trailer counts: 65276 + 4 bytes fit, 65277 + 4 do not.
+  for (uint16_t payload : {uint16_t{65276}, uint16_t{65277}}) {
+    auto p = Parse(Join({TapHeader(0, "BIG", payload, 0, payload), TapData(Pattern(payload, 0))}));
+    ASSERT_EQ(p->at(0).trailerLength, 4u);
+    EXPECT_EQ(p->at(0).fitsHobeta, payload == 65276) << payload;
+    if (payload == 65276) {
+      EXPECT_EQ(GetU16(p->at(0).hobetaHeader + 13), 0xFF00);  // 255 sectors
+    }
   }
 }
 
@@ -193,11 +205,10 @@ TEST(TapeDerive, ParvelFormFillsAFileEntry) {
   using bsdos::FileEntry;
   Bytes image = Join({TapHeader(0, "GAME", 300, 10, 250), TapData(Pattern(300, 9)), TapBlock(0x42, Pattern(7, 1)),
                       TapHeader(3, "ALONE", 5, 1, 2)});
-  TapeViewOptions options;
-  options.parvelCompatible = true;
-  options.extractHobeta = true;  // has no effect in this form
-  options.dosTime = 0x5A8B6C2Du;
-  auto p = Parse(image, options);
+  GostraConfig config = GostraDefaults();
+  config.parvelCompatible = true;
+  config.extractHobeta = true;  // has no effect in this form
+  auto p = Parse(image, config, 0x5A8B6C2Du);
   ASSERT_TRUE(p->status.ok());
   ASSERT_EQ(p->count(), 3u);
   const uint8_t* e = p->at(0).bsdosEntry;

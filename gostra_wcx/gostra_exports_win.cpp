@@ -1,0 +1,112 @@
+// The Gostra plug-in's packer entry points: thin translations between the host's
+// records and the tape archive.
+#include <windows.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "common/error_display.h"
+#include "common/heap.h"
+#include "common/string.h"
+#include "common/unique.h"
+#include "common/wcx.h"
+#include "gostra_wcx/gostra_config.h"
+#include "gostra_wcx/tape_archive.h"
+#include "gostra_wcx/tape_naming.h"
+
+namespace {
+
+const char kDestPathRefused[] = "DestPath is not null.\nPlease report this error to plugin author.";
+// The fields of the host's open record, without the padding of 64-bit builds.
+constexpr size_t kOpenRecordBytes = offsetof(tOpenArchiveData, CmtState) + sizeof(int);
+// ReadHeader clears the record up to CmtState, which stays as the host set it;
+// in 64-bit builds this also stays inside what every host allocates.
+constexpr size_t kHeaderClearedBytes = offsetof(tHeaderData, CmtState);
+static_assert(kHeaderClearedBytes <= kHeaderDataSafeSize, "ReadHeader writes only the shared part");
+
+constexpr int kCapabilities =
+    PK_CAPS_NEW | PK_CAPS_MODIFY | PK_CAPS_MULTIPLE | PK_CAPS_DELETE | PK_CAPS_OPTIONS | PK_CAPS_SEARCHTEXT;
+static_assert(kCapabilities == 159, "the capabilities the host is told");
+
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+  // Start-up may stop at the path check; the plug-in then runs on its defaults.
+  if (reason == DLL_PROCESS_ATTACH) GostraStartUp(module);
+  return TRUE;
+}
+
+HANDLE WCX_API OpenArchive(tOpenArchiveData* data) {
+  StirWithTime();
+  Stir(data, kOpenRecordBytes);
+  auto* archive = New<TapeArchive>();
+  if (archive == nullptr) {
+    ShowError(Status::OutOfMemory(), nullptr);
+    data->OpenResult = E_NO_MEMORY;
+    return nullptr;
+  }
+  GetConfig(archive->model.config);
+  archive->openMode = static_cast<uint32_t>(data->OpenMode);
+  Status result = openTape(*archive, data->ArcName);
+  if (result.failed()) {
+    Delete(archive);
+    ShowError(result, nullptr);
+    data->OpenResult = ToHostCode(result);
+    return nullptr;
+  }
+  archive->cursor = 0;
+  data->OpenResult = 0;
+  return archive;
+}
+
+int WCX_API ReadHeader(HANDLE handle, tHeaderData* header) {
+  auto* archive = static_cast<TapeArchive*>(handle);
+  if (archive->cursor >= archive->model.entries.Count()) return E_END_ARCHIVE;
+  memset(header, 0, kHeaderClearedBytes);
+  const TapeEntry& entry = *archive->model.entries.At(archive->cursor);
+  String name;
+  Status named = entryName(archive->model, entry, true, name);
+  if (named.failed()) {
+    ShowError(named, nullptr);
+    return ToHostCode(named);
+  }
+  memcpy(header->ArcName, archive->archivePath, sizeof archive->archivePath);
+  memcpy(header->FileName, name.CStr(), name.Length() + 1);
+  header->PackSize = static_cast<int>(entry.packedSize);
+  header->UnpSize = static_cast<int>(entry.unpackedSize);
+  header->FileTime = static_cast<int>(archive->model.dosTime);
+  return 0;
+}
+
+int WCX_API ProcessFile(HANDLE handle, int operation, char* destPath, char* destName) {
+  auto* archive = static_cast<TapeArchive*>(handle);
+  // The host asks only for entries that ReadHeader reported; past the last one
+  // the list's index check ends the thread.
+  const TapeEntry& entry = *archive->model.entries.At(archive->cursor);
+  ++archive->cursor;
+  if (operation == PK_SKIP) return 0;
+  if (destPath != nullptr) {
+    ShowErrorBox(kDestPathRefused, nullptr);
+    return E_NOT_SUPPORTED;
+  }
+  Status result = processEntry(*archive, entry, operation, destName);
+  ShowError(result, nullptr);
+  return ToHostCode(result);
+}
+
+int WCX_API CloseArchive(HANDLE handle) {
+  auto* archive = static_cast<TapeArchive*>(handle);
+  Status closed = archive->imageFile.Close(true);
+  Delete(archive);
+  return ToHostCode(closed);
+}
+
+int WCX_API GetPackerCaps() { return kCapabilities; }
+
+// Exported as both SetChangeVolProc and SetProcessDataProc: the plug-in neither
+// changes volumes nor reports progress, so the callbacks are not kept.
+void WCX_API IgnoreCallback(HANDLE, void*) {}
+
+}  // extern "C"

@@ -1,0 +1,30 @@
+// The open tape image: the handle the host holds between OpenArchive and
+// CloseArchive. Its entries point into the image's mapped view, which stays
+// mapped until the record is freed.
+#pragma once
+#include <cstdint>
+
+#include "common/file_handle.h"
+#include "common/status.h"
+#include "gostra_wcx/tape_model.h"
+
+constexpr uint32_t kArchivePathSize = 260;  // 259 characters and the terminator
+
+struct TapeArchive {
+  fileHandle imageFile;
+  TapeModel model;              // configuration copy, dosTime and the entries
+  uint32_t cursor = 0;          // the entry ReadHeader reports and ProcessFile acts on
+  uint32_t openMode = 0;        // the host's OpenMode, kept as given
+  uint64_t lastWriteTime = 0;   // FILETIME of the image
+  uint64_t creationTime = 0;
+  char archivePath[kArchivePathSize] = {};
+};
+
+// Opens and maps the image at `path`, reads its times, lists it and checks the
+// names; the model's configuration must be set. On failure the caller frees the
+// record, which closes the image if it is still open.
+Status openTape(TapeArchive& archive, const char* path);
+
+// Tests (PK_TEST) or extracts (PK_EXTRACT, to `destName`) one entry; any other
+// operation only checks it. A failed extraction leaves no file behind.
+Status processEntry(const TapeArchive& archive, const TapeEntry& entry, int operation, const char* destName);

@@ -1,0 +1,95 @@
+#include <windows.h>
+
+#include <cstring>
+
+#include "common/wcx.h"
+#include "gostra_wcx/tape_archive.h"
+#include "gostra_wcx/tape_naming.h"
+
+using namespace tape;
+
+namespace {
+
+const char kPathTooLong[] = "Archive path too long";
+const char kTooLargeForHobeta[] = "Files larger than 65280 bytes cannot be extracted in hobeta format.";
+constexpr uint64_t kLargestImage = 0x7FFFFFFF;
+
+// A FILETIME (UTC) as local MS-DOS date << 16 | time; 0 when it has none
+// (before 1980, or a failed conversion).
+uint32_t LocalDosTime(uint64_t fileTime) {
+  FILETIME utc, local;
+  utc.dwLowDateTime = static_cast<DWORD>(fileTime);
+  utc.dwHighDateTime = static_cast<DWORD>(fileTime >> 32);
+  WORD date = 0, time = 0;
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToDosDateTime(&local, &date, &time)) return 0;
+  return (uint32_t{date} << 16) | time;
+}
+
+Status ReadTimes(TapeArchive& archive) {
+  if (!archive.imageFile.GetTimes(&archive.creationTime, nullptr, &archive.lastWriteTime))
+    return Status::Code(E_EOPEN);
+  archive.model.dosTime = LocalDosTime(archive.lastWriteTime);
+  if (archive.model.dosTime == 0) return Status::Code(E_EOPEN);
+  return Status::Success();
+}
+
+// All L bytes of a block, flag to checksum, XOR to 0.
+bool ChecksumHolds(const TapeEntry& entry) {
+  uint8_t sum = 0;
+  for (uint32_t k = 0; k < entry.dataBlockLength; ++k) sum ^= entry.dataBlock[k];
+  return sum == 0;
+}
+
+// The parts of an extracted entry, in order; straight from the mapped image.
+bool WriteParts(fileHandle& out, const TapeEntry& entry) {
+  static const uint8_t zeros[256] = {};
+  if (entry.writeHobetaHeader && !out.Write(entry.hobetaHeader, HobetaHeader::kSize)) return false;
+  if (entry.dataBlock != nullptr && !out.Write(entry.payload(), entry.payloadLength())) return false;
+  if (entry.trailerLength != 0 && !out.Write(entry.trailer, entry.trailerLength)) return false;
+  return entry.hobetaPadding == 0 || out.Write(zeros, entry.hobetaPadding);
+}
+
+}  // namespace
+
+Status openTape(TapeArchive& archive, const char* path) {
+  size_t length = strlen(path);
+  if (length + 1 > kArchivePathSize) return Status::Message(kPathTooLong);
+  memcpy(archive.archivePath, path, length + 1);
+
+  // Larger images are refused before they are mapped.
+  Status result = archive.imageFile.Open(archive.archivePath, false, kOpenExisting, true, true, kLargestImage,
+                                         Status::Code(E_UNKNOWN_FORMAT), false);
+  if (result.failed()) return result;
+  result = ReadTimes(archive);
+  if (result.failed()) {
+    (void)archive.imageFile.Close(true);
+    return result;
+  }
+  // The view is exactly the mapped size; an empty file has no view to read.
+  const uint8_t* bytes = archive.imageFile.IsEmptyMapping() ? nullptr : archive.imageFile.View();
+  result = parseImage(archive.model, bytes, archive.imageFile.MappedSize());
+  if (result.failed()) return result;
+  return checkNames(archive.model);
+}
+
+Status processEntry(const TapeArchive& archive, const TapeEntry& entry, int operation, const char* destName) {
+  if (entry.writeHobetaHeader && !entry.fitsHobeta) return Status::Message(kTooLargeForHobeta);
+  if (entry.dataBlock != nullptr && (!entry.dataComplete || !ChecksumHolds(entry))) return Status::Code(E_BAD_DATA);
+  if (operation != PK_EXTRACT) return Status::Success();
+
+  fileHandle out;
+  if (out.Open(destName, true, kCreateAlways, true, false, kNoSizeLimit, Status::Success(), true).failed())
+    return Status::Code(E_ECREATE);
+  bool written = WriteParts(out, entry);
+  if (written) {
+    // The creation time carries the header's parameters, so that packing the
+    // file again can rebuild the header.
+    uint64_t creation = entry.headerless ? kHeaderlessMarker : encodeStamp(entry.trdosParams);
+    uint64_t lastWrite = archive.lastWriteTime;
+    written = out.SetTimes(&creation, nullptr, lastWrite != 0 ? &lastWrite : nullptr);
+  }
+  // A file that is not complete is deleted by the close.
+  Status closed = out.Close(written);
+  if (!written || closed.failed()) return Status::Code(E_EWRITE);
+  return Status::Success();
+}

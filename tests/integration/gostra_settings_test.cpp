@@ -1,0 +1,301 @@
+// The Gostra plug-in's settings on real settings files. Each test puts a copy of
+// the real DLL into a folder of its own and loads it as the host does; the
+// plug-in's configuration code, compiled into this program, then runs its
+// start-up from that module, so that what it read can be inspected.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gostra_wcx/gostra_config.h"
+#include "tests/integration/support.h"
+
+namespace {
+
+const char kDll[] = "Gostra.wcx64";
+
+std::wstring Wide(const std::string& utf8) { return host::FromUtf8(utf8); }
+
+class PluginCopy {
+ public:
+  explicit PluginCopy(const std::string& folder) : path_(folder + "\\" + kDll) {
+    EXPECT_TRUE(CopyFileW(Wide(it::BinFolder() + "\\" + kDll).c_str(), Wide(path_).c_str(), FALSE)) << path_;
+  }
+  ~PluginCopy() {
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+  HMODULE Load(host::BoxLog& log) {
+    if (module_ != nullptr) return module_;
+    // Loaded on this thread, as the file manager loads its plug-ins.
+    host::RunHere([this] { module_ = LoadLibraryW(Wide(path_).c_str()); }, log);
+    EXPECT_NE(module_, nullptr) << path_;
+    return module_;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  HMODULE module_ = nullptr;
+};
+
+// Runs the plug-in's start-up in this program from `module`, as on a fresh load.
+bool StartUpFrom(HMODULE module, host::BoxLog& log) {
+  (void)SetConfig(GostraDefaults(), false);
+  bool started = false;
+  host::RunOnWorker([&] { started = GostraStartUp(module); }, log);
+  return started;
+}
+
+GostraConfig Current() {
+  GostraConfig config;
+  return GetConfig(config);
+}
+
+// A record in the profile functions' structure form: its bytes in hexadecimal,
+// then the 8-bit sum of the bytes.
+std::string RecordLine(const char* key, const void* data, size_t size) {
+  static const char digits[] = "0123456789ABCDEF";
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  std::string text = std::string(key) + "=";
+  uint8_t sum = 0;
+  for (size_t k = 0; k <= size; ++k) {
+    uint8_t b = k < size ? bytes[k] : sum;
+    text += digits[b >> 4];
+    text += digits[b & 15];
+    sum = static_cast<uint8_t>(sum + b);
+  }
+  return text;
+}
+
+void WriteSettings(const std::string& path, const std::vector<std::string>& lines) {
+  std::string text = "[Gostra]\r\n";
+  for (const std::string& line : lines) text += line + "\r\n";
+  it::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<uint8_t> bytes = it::ReadFileBytes(path);
+  std::vector<std::string> lines;
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+void ExpectSameConfig(const GostraConfig& actual, const GostraConfig& expected) {
+  EXPECT_EQ(actual.parvelCompatible, expected.parvelCompatible);
+  EXPECT_EQ(actual.numbering, expected.numbering);
+  EXPECT_EQ(0, memcmp(actual.separator, expected.separator, kSeparatorSize));
+  EXPECT_EQ(actual.smartLength, expected.smartLength);
+  EXPECT_EQ(actual.detectHobeta, expected.detectHobeta);
+  EXPECT_EQ(actual.extractHobeta, expected.extractHobeta);
+  EXPECT_EQ(0, memcmp(&actual.namingMode, &expected.namingMode, sizeof actual.namingMode));
+  EXPECT_EQ(actual.patternNumber, expected.patternNumber);
+  EXPECT_EQ(0, memcmp(actual.pattern1, expected.pattern1, kPatternTextSize));
+  EXPECT_EQ(0, memcmp(actual.pattern2, expected.pattern2, kPatternTextSize));
+}
+
+// Start-up over a settings file of the given lines, in a fresh folder.
+GostraConfig LoadFrom(const std::vector<std::string>& lines) {
+  it::ScratchFolder folder;
+  WriteSettings(folder.Path("Gostra.cfg"), lines);
+  PluginCopy plugin(folder.path());
+  host::BoxLog log;
+  HMODULE module = plugin.Load(log);
+  EXPECT_TRUE(StartUpFrom(module, log));
+  EXPECT_TRUE(log.boxes.empty()) << host::FormatBox(log.boxes.front());
+  return Current();
+}
+
+TEST(GostraSettings, AMissingFileLeavesTheDefaultsAndCreatesNothing) {
+  it::ScratchFolder folder;
+  PluginCopy plugin(folder.path());
+  host::BoxLog log;
+  HMODULE module = plugin.Load(log);
+  ASSERT_TRUE(StartUpFrom(module, log));
+  EXPECT_TRUE(log.boxes.empty());
+  ExpectSameConfig(Current(), GostraDefaults());
+  EXPECT_EQ(host::AnsiToUtf8(GostraSettingsPath()), folder.Path("Gostra.cfg"));
+  EXPECT_EQ(GostraModule(), module);
+  EXPECT_FALSE(it::FileExists(folder.Path("Gostra.cfg")));
+}
+
+TEST(GostraSettings, NumbersAndSwitches) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::function<void(GostraConfig&)> expect;  // applied to the defaults
+  } cases[] = {
+      {{"FileNameNumbering=7"}, [](GostraConfig& c) { c.numbering = 2; }},
+      {{"FileNameNumbering=-3"}, [](GostraConfig& c) { c.numbering = 0; }},
+      {{"FileNameNumbering=1"}, [](GostraConfig& c) { c.numbering = 1; }},
+      {{"FileNameNumbering=0"}, [](GostraConfig& c) { c.numbering = 0; }},
+      {{"ParamsPatternN=3"}, [](GostraConfig&) {}},
+      {{"ParamsPatternN=0"}, [](GostraConfig&) {}},
+      // Switches: 0 and 5 give off and on; a negative number or a missing key keeps the default.
+      {{"ParvelCompatible=5", "SmartLenDetect=0", "DetectHobeta=0", "ExtractHobeta=5"},
+       [](GostraConfig& c) {
+         c.parvelCompatible = true;
+         c.smartLength = false;
+         c.detectHobeta = false;
+         c.extractHobeta = true;
+       }},
+      {{"ParvelCompatible=-1", "SmartLenDetect=-1", "DetectHobeta=-2", "ExtractHobeta=-5"}, [](GostraConfig&) {}},
+      {{"ParamsPatternN=2"},
+       [](GostraConfig& c) {
+         c.patternNumber = 2;
+         EXPECT_TRUE(CompilePattern(c.pattern2, c.namingMode.compiledPattern));
+       }},
+  };
+  for (const Case& c : cases) {
+    GostraConfig expected = GostraDefaults();
+    c.expect(expected);
+    SCOPED_TRACE(c.lines.front());
+    ExpectSameConfig(LoadFrom(c.lines), expected);
+  }
+}
+
+TEST(GostraSettings, RecordsAreTakenWholeOrNotAtAll) {
+  // A separator of 9 non-zero bytes is cut to its first 8 characters.
+  const char nine[kSeparatorSize] = {'<', '-', '-', '-', '-', '-', '-', '>', '!'};
+  GostraConfig cut = LoadFrom({RecordLine("FileNameNumberingSeparator", nine, sizeof nine)});
+  EXPECT_EQ(std::string(cut.separator), "<------>");
+  const char empty[kSeparatorSize] = {};
+  EXPECT_EQ(std::string(LoadFrom({RecordLine("FileNameNumberingSeparator", empty, sizeof empty)}).separator), "");
+  // Of the wrong size: ignored.
+  EXPECT_EQ(std::string(LoadFrom({RecordLine("FileNameNumberingSeparator", nine, 8)}).separator), "!   ");
+
+  FileNamingMode naming;
+  memset(&naming, 0, sizeof naming);
+  naming.tag = 6;
+  naming.decimal = 1;
+  naming.gapMode = 3;
+  memset(naming.compiledPattern, 'q', sizeof naming.compiledPattern);  // recomputed at load
+  GostraConfig taken = GostraDefaults();
+  taken.namingMode.decimal = 1;
+  taken.namingMode.gapMode = 3;
+  ExpectSameConfig(LoadFrom({RecordLine("FileNamingMode", &naming, sizeof naming)}), taken);
+  naming.tag = 5;  // not a naming record: ignored entirely
+  ExpectSameConfig(LoadFrom({RecordLine("FileNamingMode", &naming, sizeof naming)}), GostraDefaults());
+  naming.tag = 6;
+  std::string damaged = RecordLine("FileNamingMode", &naming, sizeof naming);
+  damaged[damaged.size() - 1] = damaged[damaged.size() - 1] == '0' ? '1' : '0';  // the checksum
+  ExpectSameConfig(LoadFrom({damaged}), GostraDefaults());
+}
+
+TEST(GostraSettings, PatternsThatDoNotCompileGiveWayToTheBuiltInText) {
+  char broken[kPatternTextSize] = {};
+  strcpy(broken, "<len> <start> <vars> <body> <flag>");  // no <attr>
+  GostraConfig second = LoadFrom({"ParamsPatternN=2", RecordLine("ParamsPattern2", broken, sizeof broken),
+                                  RecordLine("ParamsPattern1", broken, sizeof broken)});
+  EXPECT_EQ(second.patternNumber, 2);
+  EXPECT_STREQ(second.pattern2, GostraDefaults().pattern2);
+  char compiled[kCompiledPatternSize];
+  ASSERT_TRUE(CompilePattern(GostraDefaults().pattern2, compiled));
+  EXPECT_STREQ(second.namingMode.compiledPattern, compiled);
+  EXPECT_STREQ(second.pattern1, broken);  // only the selected pattern is compiled
+
+  // A valid stored pattern is taken, and one of 200 bytes without a NUL is cut.
+  std::string pattern199 = std::string(163, ' ') + "<len><start><vars><body><flag><attr>";
+  char block[kPatternTextSize];
+  memcpy(block, pattern199.data(), 199);
+  block[199] = '!';
+  GostraConfig first = LoadFrom({RecordLine("ParamsPattern1", block, sizeof block)});
+  EXPECT_EQ(std::string(first.pattern1), pattern199);
+  ASSERT_TRUE(CompilePattern(pattern199.c_str(), compiled));
+  EXPECT_STREQ(first.namingMode.compiledPattern, compiled);
+}
+
+GostraConfig ChangedRecord() {
+  GostraConfig record = GostraDefaults();
+  record.parvelCompatible = true;
+  record.numbering = 1;
+  strcpy(record.separator, "#_");
+  record.smartLength = false;
+  record.detectHobeta = false;
+  record.extractHobeta = true;
+  record.namingMode.decimal = 1;
+  record.namingMode.gapMode = 2;
+  record.patternNumber = 2;
+  if (!CompilePattern(record.pattern2, record.namingMode.compiledPattern)) ADD_FAILURE();
+  return record;
+}
+
+TEST(GostraSettings, ASaveWritesEveryKeyInOrderAndLoadsBack) {
+  it::ScratchFolder folder;
+  PluginCopy plugin(folder.path());
+  host::BoxLog log;
+  ASSERT_TRUE(StartUpFrom(plugin.Load(log), log));
+
+  GostraConfig record = ChangedRecord();
+  record.namingMode.tag = 0;  // the save writes 6 whatever the record holds
+  Status saved = SetConfig(record, true, false, nullptr);
+  EXPECT_TRUE(saved.ok()) << saved.osError;
+  GostraConfig expected = record;
+  expected.namingMode.tag = 6;
+  std::vector<std::string> lines = {
+      "[Gostra]",
+      "ParvelCompatible=1",
+      "FileNameNumbering=1",
+      RecordLine("FileNameNumberingSeparator", expected.separator, 9),
+      "SmartLenDetect=0",
+      "DetectHobeta=0",
+      "ExtractHobeta=1",
+      RecordLine("FileNamingMode", &expected.namingMode, 208),
+      "ParamsPatternN=2",
+      RecordLine("ParamsPattern1", expected.pattern1, 200),
+      RecordLine("ParamsPattern2", expected.pattern2, 200),
+  };
+  EXPECT_EQ(ReadLines(folder.Path("Gostra.cfg")), lines);
+  ExpectSameConfig(Current(), record);  // replaced in memory as given
+  ASSERT_TRUE(StartUpFrom(plugin.Load(log), log));
+  ExpectSameConfig(Current(), expected);
+}
+
+// A folder whose copy of the plug-in has a path of exactly `length` characters.
+std::string FolderForPathLength(const it::ScratchFolder& scratch, size_t length) {
+  size_t folderLength = length - 1 - strlen(kDll);
+  std::string folder = scratch.path();
+  while (folder.size() < folderLength) {
+    size_t remaining = folderLength - folder.size();  // a separator and a name
+    folder += "\\" + std::string(remaining > 150 ? 100 : remaining - 1, 'p');
+    EXPECT_TRUE(CreateDirectoryW(Wide(folder).c_str(), nullptr)) << folder;
+  }
+  EXPECT_EQ(folder.size(), folderLength);
+  return folder;
+}
+
+TEST(GostraSettings, APluginPathAtTheLimitStopsStartUp) {
+  // n + 10 = 261 ("Gostra.cfg" is the longest name put next to the plug-in).
+  it::ScratchFolder scratch;
+  std::string folder = FolderForPathLength(scratch, 251);
+  PluginCopy plugin(folder);
+  host::BoxLog log;
+  HMODULE module = plugin.Load(log);
+  ASSERT_EQ(log.boxes.size(), 1u);
+  EXPECT_EQ(host::FormatBox(log.boxes[0]), "[Gostra error] Path of plugin DLL is too long.");
+
+  host::BoxLog ours;
+  EXPECT_FALSE(StartUpFrom(module, ours));
+  EXPECT_STREQ(GostraSettingsPath(), "");
+  ExpectSameConfig(Current(), GostraDefaults());
+  EXPECT_TRUE(SetConfig(ChangedRecord(), true, false, nullptr).failed());
+  EXPECT_FALSE(it::FileExists(folder + "\\Gostra.cfg"));
+
+  // One character shorter: no box, and the settings file fits.
+  it::ScratchFolder scratch2;
+  std::string shorter = FolderForPathLength(scratch2, 250);
+  PluginCopy fits(shorter);
+  host::BoxLog quiet;
+  ASSERT_TRUE(StartUpFrom(fits.Load(quiet), quiet));
+  EXPECT_TRUE(quiet.boxes.empty());
+  EXPECT_EQ(strlen(GostraSettingsPath()), 248u);
+  EXPECT_TRUE(SetConfig(ChangedRecord(), true, false, nullptr).ok());
+  EXPECT_EQ(ReadLines(shorter + "\\Gostra.cfg").size(), 11u);
+}
+
+}  // namespace
