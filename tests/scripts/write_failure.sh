@@ -9,7 +9,7 @@ rm -rf "$work" && mkdir -p "$work/out"
 host() { "$root/scripts/wine-run" "$WIN64_BIN/host.exe" "$@"; }
 "$root/scripts/wine-run" "$WIN64_BIN/make_samples.exe" "$work" >/dev/null
 
-limited() { (trap '' XFSZ; ulimit -f 20; host "$@"); }  # 20 KiB
+limited() { (trap '' XFSZ; ulimit -f 4; host "$@"); }  # 4 KiB
 failures=0
 check() {  # plug-in image entry target-name
   local output
@@ -21,6 +21,8 @@ check() {  # plug-in image entry target-name
 check "$WIN64_BIN/Lumeck.wcx64" "$work/three-disks.mbh" 1.mbd 1.mbd
 game=$(host list "$WIN64_BIN/Parvel.wcx64" "$work/parvel-tree.mbd" | grep -o 'GAMES\\game\.3 .*' | sed 's/ *$//')
 check "$WIN64_BIN/Parvel.wcx64" "$work/parvel-tree.mbd" "$game" "GAMES/game.3*"
+check "$WIN64_BIN/Gostra.wcx64" "$work/gostra-demo.tap" '001!   SCREEN.C' '001!   SCREEN.C'
 # Without the limit the same copies succeed.
 host extract "$WIN64_BIN/Parvel.wcx64" "$work/parvel-tree.mbd" "$work/out" "$game" | grep -q ": 0$" || { echo "FAIL: unlimited copy"; failures=$((failures + 1)); }
+host extract "$WIN64_BIN/Gostra.wcx64" "$work/gostra-demo.tap" "$work/out" '001!   SCREEN.C' | grep -q ": 0$" || { echo "FAIL: unlimited tape copy"; failures=$((failures + 1)); }
 exit $failures
