@@ -132,17 +132,8 @@ struct OurReading {
 
 const host::WcxPlugin& ParvelForm() {
   static it::ScratchFolder folder;
-  static host::WcxPlugin plugin;
-  if (plugin.module == nullptr) {
-    const char settings[] = "[Gostra]\r\nParvelCompatible=1\r\n";
-    it::WriteFileBytes(folder.Path("Gostra.cfg"), Bytes(settings, settings + sizeof settings - 1));
-    EXPECT_TRUE(CopyFileW(Wide(it::BinFolder() + "\\Gostra.wcx64").c_str(), Wide(folder.Path("Gostra.wcx64")).c_str(),
-                          FALSE));
-    std::string error;
-    host::BoxLog log;
-    host::RunHere([&] { EXPECT_TRUE(plugin.Load(Wide(folder.Path("Gostra.wcx64")), &error)) << error; }, log);
-  }
-  return plugin;
+  static it::PluginCopy copy(folder.path(), "Gostra.wcx64", "Gostra", {"ParvelCompatible=1"});
+  return copy.plugin();
 }
 
 OurReading ReadWithGostra(const std::string& image, const Bytes& bytes) {

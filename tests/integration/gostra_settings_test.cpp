@@ -19,28 +19,6 @@ const char kDll[] = "Gostra.wcx64";
 
 std::wstring Wide(const std::string& utf8) { return host::FromUtf8(utf8); }
 
-class PluginCopy {
- public:
-  explicit PluginCopy(const std::string& folder) : path_(folder + "\\" + kDll) {
-    EXPECT_TRUE(CopyFileW(Wide(it::BinFolder() + "\\" + kDll).c_str(), Wide(path_).c_str(), FALSE)) << path_;
-  }
-  ~PluginCopy() {
-    if (module_ != nullptr) FreeLibrary(module_);
-  }
-  HMODULE Load(host::BoxLog& log) {
-    if (module_ != nullptr) return module_;
-    // Loaded on this thread, as the file manager loads its plug-ins.
-    host::RunHere([this] { module_ = LoadLibraryW(Wide(path_).c_str()); }, log);
-    EXPECT_NE(module_, nullptr) << path_;
-    return module_;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  HMODULE module_ = nullptr;
-};
-
 // Runs the plug-in's start-up in this program from `module`, as on a fresh load.
 bool StartUpFrom(HMODULE module, host::BoxLog& log) {
   (void)SetConfig(GostraDefaults(), false);
@@ -54,38 +32,8 @@ GostraConfig Current() {
   return GetConfig(config);
 }
 
-// A record in the profile functions' structure form: its bytes in hexadecimal,
-// then the 8-bit sum of the bytes.
-std::string RecordLine(const char* key, const void* data, size_t size) {
-  static const char digits[] = "0123456789ABCDEF";
-  const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  std::string text = std::string(key) + "=";
-  uint8_t sum = 0;
-  for (size_t k = 0; k <= size; ++k) {
-    uint8_t b = k < size ? bytes[k] : sum;
-    text += digits[b >> 4];
-    text += digits[b & 15];
-    sum = static_cast<uint8_t>(sum + b);
-  }
-  return text;
-}
 
-void WriteSettings(const std::string& path, const std::vector<std::string>& lines) {
-  std::string text = "[Gostra]\r\n";
-  for (const std::string& line : lines) text += line + "\r\n";
-  it::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
 
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::vector<uint8_t> bytes = it::ReadFileBytes(path);
-  std::vector<std::string> lines;
-  std::istringstream in(std::string(bytes.begin(), bytes.end()));
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
 
 void ExpectSameConfig(const GostraConfig& actual, const GostraConfig& expected) {
   EXPECT_EQ(actual.parvelCompatible, expected.parvelCompatible);
@@ -103,10 +51,11 @@ void ExpectSameConfig(const GostraConfig& actual, const GostraConfig& expected) 
 // Start-up over a settings file of the given lines, in a fresh folder.
 GostraConfig LoadFrom(const std::vector<std::string>& lines) {
   it::ScratchFolder folder;
-  WriteSettings(folder.Path("Gostra.cfg"), lines);
-  PluginCopy plugin(folder.path());
+  it::WriteSettingsFile(folder.Path("Gostra.cfg"), "Gostra", lines);
+  it::PluginCopy plugin(folder.path(), kDll);
   host::BoxLog log;
-  HMODULE module = plugin.Load(log);
+  HMODULE module = plugin.module();
+  log = plugin.loadLog();
   EXPECT_TRUE(StartUpFrom(module, log));
   EXPECT_TRUE(log.boxes.empty()) << host::FormatBox(log.boxes.front());
   return Current();
@@ -114,9 +63,10 @@ GostraConfig LoadFrom(const std::vector<std::string>& lines) {
 
 TEST(GostraSettings, AMissingFileLeavesTheDefaultsAndCreatesNothing) {
   it::ScratchFolder folder;
-  PluginCopy plugin(folder.path());
+  it::PluginCopy plugin(folder.path(), kDll);
   host::BoxLog log;
-  HMODULE module = plugin.Load(log);
+  HMODULE module = plugin.module();
+  log = plugin.loadLog();
   ASSERT_TRUE(StartUpFrom(module, log));
   EXPECT_TRUE(log.boxes.empty());
   ExpectSameConfig(Current(), GostraDefaults());
@@ -162,12 +112,12 @@ TEST(GostraSettings, NumbersAndSwitches) {
 TEST(GostraSettings, RecordsAreTakenWholeOrNotAtAll) {
   // A separator of 9 non-zero bytes is cut to its first 8 characters.
   const char nine[kSeparatorSize] = {'<', '-', '-', '-', '-', '-', '-', '>', '!'};
-  GostraConfig cut = LoadFrom({RecordLine("FileNameNumberingSeparator", nine, sizeof nine)});
+  GostraConfig cut = LoadFrom({it::ProfileRecord("FileNameNumberingSeparator", nine, sizeof nine)});
   EXPECT_EQ(std::string(cut.separator), "<------>");
   const char empty[kSeparatorSize] = {};
-  EXPECT_EQ(std::string(LoadFrom({RecordLine("FileNameNumberingSeparator", empty, sizeof empty)}).separator), "");
+  EXPECT_EQ(std::string(LoadFrom({it::ProfileRecord("FileNameNumberingSeparator", empty, sizeof empty)}).separator), "");
   // Of the wrong size: ignored.
-  EXPECT_EQ(std::string(LoadFrom({RecordLine("FileNameNumberingSeparator", nine, 8)}).separator), "!   ");
+  EXPECT_EQ(std::string(LoadFrom({it::ProfileRecord("FileNameNumberingSeparator", nine, 8)}).separator), "!   ");
 
   FileNamingMode naming;
   memset(&naming, 0, sizeof naming);
@@ -178,11 +128,11 @@ TEST(GostraSettings, RecordsAreTakenWholeOrNotAtAll) {
   GostraConfig taken = GostraDefaults();
   taken.namingMode.decimal = 1;
   taken.namingMode.gapMode = 3;
-  ExpectSameConfig(LoadFrom({RecordLine("FileNamingMode", &naming, sizeof naming)}), taken);
+  ExpectSameConfig(LoadFrom({it::ProfileRecord("FileNamingMode", &naming, sizeof naming)}), taken);
   naming.tag = 5;  // not a naming record: ignored entirely
-  ExpectSameConfig(LoadFrom({RecordLine("FileNamingMode", &naming, sizeof naming)}), GostraDefaults());
+  ExpectSameConfig(LoadFrom({it::ProfileRecord("FileNamingMode", &naming, sizeof naming)}), GostraDefaults());
   naming.tag = 6;
-  std::string damaged = RecordLine("FileNamingMode", &naming, sizeof naming);
+  std::string damaged = it::ProfileRecord("FileNamingMode", &naming, sizeof naming);
   damaged[damaged.size() - 1] = damaged[damaged.size() - 1] == '0' ? '1' : '0';  // the checksum
   ExpectSameConfig(LoadFrom({damaged}), GostraDefaults());
 }
@@ -190,8 +140,8 @@ TEST(GostraSettings, RecordsAreTakenWholeOrNotAtAll) {
 TEST(GostraSettings, PatternsThatDoNotCompileGiveWayToTheBuiltInText) {
   char broken[kPatternTextSize] = {};
   strcpy(broken, "<len> <start> <vars> <body> <flag>");  // no <attr>
-  GostraConfig second = LoadFrom({"ParamsPatternN=2", RecordLine("ParamsPattern2", broken, sizeof broken),
-                                  RecordLine("ParamsPattern1", broken, sizeof broken)});
+  GostraConfig second = LoadFrom({"ParamsPatternN=2", it::ProfileRecord("ParamsPattern2", broken, sizeof broken),
+                                  it::ProfileRecord("ParamsPattern1", broken, sizeof broken)});
   EXPECT_EQ(second.patternNumber, 2);
   EXPECT_STREQ(second.pattern2, GostraDefaults().pattern2);
   char compiled[kCompiledPatternSize];
@@ -204,7 +154,7 @@ TEST(GostraSettings, PatternsThatDoNotCompileGiveWayToTheBuiltInText) {
   char block[kPatternTextSize];
   memcpy(block, pattern199.data(), 199);
   block[199] = '!';
-  GostraConfig first = LoadFrom({RecordLine("ParamsPattern1", block, sizeof block)});
+  GostraConfig first = LoadFrom({it::ProfileRecord("ParamsPattern1", block, sizeof block)});
   EXPECT_EQ(std::string(first.pattern1), pattern199);
   ASSERT_TRUE(CompilePattern(pattern199.c_str(), compiled));
   EXPECT_STREQ(first.namingMode.compiledPattern, compiled);
@@ -227,9 +177,9 @@ GostraConfig ChangedRecord() {
 
 TEST(GostraSettings, ASaveWritesEveryKeyInOrderAndLoadsBack) {
   it::ScratchFolder folder;
-  PluginCopy plugin(folder.path());
+  it::PluginCopy plugin(folder.path(), kDll);
   host::BoxLog log;
-  ASSERT_TRUE(StartUpFrom(plugin.Load(log), log));
+  ASSERT_TRUE(StartUpFrom(plugin.module(), log));
 
   GostraConfig record = ChangedRecord();
   record.namingMode.tag = 0;  // the save writes 6 whatever the record holds
@@ -241,18 +191,18 @@ TEST(GostraSettings, ASaveWritesEveryKeyInOrderAndLoadsBack) {
       "[Gostra]",
       "ParvelCompatible=1",
       "FileNameNumbering=1",
-      RecordLine("FileNameNumberingSeparator", expected.separator, 9),
+      it::ProfileRecord("FileNameNumberingSeparator", expected.separator, 9),
       "SmartLenDetect=0",
       "DetectHobeta=0",
       "ExtractHobeta=1",
-      RecordLine("FileNamingMode", &expected.namingMode, 208),
+      it::ProfileRecord("FileNamingMode", &expected.namingMode, 208),
       "ParamsPatternN=2",
-      RecordLine("ParamsPattern1", expected.pattern1, 200),
-      RecordLine("ParamsPattern2", expected.pattern2, 200),
+      it::ProfileRecord("ParamsPattern1", expected.pattern1, 200),
+      it::ProfileRecord("ParamsPattern2", expected.pattern2, 200),
   };
-  EXPECT_EQ(ReadLines(folder.Path("Gostra.cfg")), lines);
+  EXPECT_EQ(it::ReadLines(folder.Path("Gostra.cfg")), lines);
   ExpectSameConfig(Current(), record);  // replaced in memory as given
-  ASSERT_TRUE(StartUpFrom(plugin.Load(log), log));
+  ASSERT_TRUE(StartUpFrom(plugin.module(), log));
   ExpectSameConfig(Current(), expected);
 }
 
@@ -273,9 +223,9 @@ TEST(GostraSettings, APluginPathAtTheLimitStopsStartUp) {
   // n + 10 = 261 ("Gostra.cfg" is the longest name put next to the plug-in).
   it::ScratchFolder scratch;
   std::string folder = FolderForPathLength(scratch, 251);
-  PluginCopy plugin(folder);
-  host::BoxLog log;
-  HMODULE module = plugin.Load(log);
+  it::PluginCopy plugin(folder, kDll);
+  HMODULE module = plugin.module();
+  const host::BoxLog& log = plugin.loadLog();
   ASSERT_EQ(log.boxes.size(), 1u);
   EXPECT_EQ(host::FormatBox(log.boxes[0]), "[Gostra error] Path of plugin DLL is too long.");
 
@@ -289,13 +239,14 @@ TEST(GostraSettings, APluginPathAtTheLimitStopsStartUp) {
   // One character shorter: no box, and the settings file fits.
   it::ScratchFolder scratch2;
   std::string shorter = FolderForPathLength(scratch2, 250);
-  PluginCopy fits(shorter);
+  it::PluginCopy fits(shorter, kDll);
+  EXPECT_TRUE(fits.loadLog().boxes.empty());
   host::BoxLog quiet;
-  ASSERT_TRUE(StartUpFrom(fits.Load(quiet), quiet));
+  ASSERT_TRUE(StartUpFrom(fits.module(), quiet));
   EXPECT_TRUE(quiet.boxes.empty());
   EXPECT_EQ(strlen(GostraSettingsPath()), 248u);
   EXPECT_TRUE(SetConfig(ChangedRecord(), true, false, nullptr).ok());
-  EXPECT_EQ(ReadLines(shorter + "\\Gostra.cfg").size(), 11u);
+  EXPECT_EQ(it::ReadLines(shorter + "\\Gostra.cfg").size(), 11u);
 }
 
 }  // namespace

@@ -68,30 +68,16 @@ void RecordTimesOf(HMODULE module) {
 // manager loads plug-ins, and freed again at the end.
 class Gostra {
  public:
-  explicit Gostra(const std::vector<std::string>& settings = {}) {
-    if (!settings.empty()) {
-      std::string text = "[Gostra]\r\n";
-      for (const std::string& line : settings) text += line + "\r\n";
-      it::WriteFileBytes(folder_.Path("Gostra.cfg"), Bytes(text.begin(), text.end()));
-    }
-    std::string path = folder_.Path(kDll);
-    EXPECT_TRUE(CopyFileW(Wide(it::BinFolder() + "\\" + kDll).c_str(), Wide(path).c_str(), FALSE));
-    std::string error;
-    bool loaded = false;
-    host::RunHere([&] { loaded = plugin_.Load(Wide(path), &error); }, loadLog_);
-    EXPECT_TRUE(loaded) << error;
-    if (loaded) RecordTimesOf(plugin_.module);
+  explicit Gostra(const std::vector<std::string>& settings = {})
+      : copy_(folder_.path(), kDll, "Gostra", settings) {
+    if (copy_.module() != nullptr) RecordTimesOf(copy_.module());
   }
-  ~Gostra() {
-    if (plugin_.module != nullptr) FreeLibrary(plugin_.module);
-  }
-  const host::WcxPlugin& plugin() const { return plugin_; }
-  const host::BoxLog& loadLog() const { return loadLog_; }
+  const host::WcxPlugin& plugin() const { return copy_.plugin(); }
+  const host::BoxLog& loadLog() const { return copy_.loadLog(); }
 
  private:
   it::ScratchFolder folder_;
-  host::WcxPlugin plugin_;
-  host::BoxLog loadLog_;
+  it::PluginCopy copy_;
 };
 
 const Gostra& Defaults() {

@@ -20,30 +20,6 @@ const char kDll[] = "Parvel.wcx64";
 
 std::wstring Wide(const std::string& utf8) { return host::FromUtf8(utf8); }
 
-// A folder with a copy of the real plug-in, loaded on a worker thread (so that a
-// message box it shows is caught) and freed again at the end.
-class PluginCopy {
- public:
-  explicit PluginCopy(const std::string& folder, const std::string& dll = kDll) : path_(folder + "\\" + dll) {
-    EXPECT_TRUE(CopyFileW(Wide(it::BinFolder() + "\\" + dll).c_str(), Wide(path_).c_str(), FALSE)) << path_;
-  }
-  ~PluginCopy() {
-    if (module_ != nullptr) FreeLibrary(module_);
-  }
-  HMODULE Load(host::BoxLog& log) {
-    if (module_ != nullptr) return module_;
-    // Loaded on this thread, as the file manager loads its plug-ins.
-    host::RunHere([this] { module_ = LoadLibraryW(Wide(path_).c_str()); }, log);
-    EXPECT_NE(module_, nullptr) << path_;
-    return module_;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  HMODULE module_ = nullptr;
-};
-
 // Runs the plug-in's start-up in this program from `module`, as on a fresh load.
 bool StartUpFrom(HMODULE module, host::BoxLog& log) {
   (void)SetConfig(ParvelDefaults(), false);
@@ -55,42 +31,6 @@ bool StartUpFrom(HMODULE module, host::BoxLog& log) {
 ParvelConfig Current() {
   ParvelConfig config;
   return GetConfig(config);
-}
-
-std::string Hex(const void* data, size_t size) {
-  static const char digits[] = "0123456789ABCDEF";
-  const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  std::string text;
-  for (size_t k = 0; k < size; ++k) {
-    text += digits[bytes[k] >> 4];
-    text += digits[bytes[k] & 15];
-  }
-  return text;
-}
-
-// A record in the profile functions' structure form: its bytes in hexadecimal,
-// then the 8-bit sum of the bytes.
-std::string StructText(const void* data, size_t size) {
-  uint8_t sum = 0;
-  for (size_t k = 0; k < size; ++k) sum = static_cast<uint8_t>(sum + static_cast<const uint8_t*>(data)[k]);
-  return Hex(data, size) + Hex(&sum, 1);
-}
-
-void WriteSettings(const std::string& path, const std::vector<std::string>& lines) {
-  std::string text = "[Parvel]\r\n";
-  for (const std::string& line : lines) text += line + "\r\n";
-  it::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::vector<uint8_t> bytes = it::ReadFileBytes(path);
-  std::vector<std::string> lines;
-  std::istringstream in(std::string(bytes.begin(), bytes.end()));
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
 }
 
 void ExpectSameConfig(const ParvelConfig& actual, const ParvelConfig& expected) {
@@ -108,10 +48,11 @@ void ExpectSameConfig(const ParvelConfig& actual, const ParvelConfig& expected) 
 // Start-up over a settings file of the given lines, in a fresh folder.
 ParvelConfig LoadFrom(const std::vector<std::string>& lines) {
   it::ScratchFolder folder;
-  WriteSettings(folder.Path("Parvel.cfg"), lines);
-  PluginCopy plugin(folder.path());
+  it::WriteSettingsFile(folder.Path("Parvel.cfg"), "Parvel", lines);
+  it::PluginCopy plugin(folder.path(), kDll);
   host::BoxLog log;
-  HMODULE module = plugin.Load(log);
+  HMODULE module = plugin.module();
+  log = plugin.loadLog();
   EXPECT_TRUE(StartUpFrom(module, log));
   EXPECT_TRUE(log.boxes.empty()) << host::FormatBox(log.boxes.front());
   return Current();
@@ -127,15 +68,13 @@ FileNamingMode Naming(uint8_t tag, uint8_t decimal, uint32_t gapMode) {
   return naming;
 }
 
-std::string RecordLine(const char* key, const void* data, size_t size) {
-  return std::string(key) + "=" + StructText(data, size);
-}
 
 TEST(ParvelSettings, AMissingFileLeavesTheDefaultsAndCreatesNothing) {
   it::ScratchFolder folder;
-  PluginCopy plugin(folder.path());
+  it::PluginCopy plugin(folder.path(), kDll);
   host::BoxLog log;
-  HMODULE module = plugin.Load(log);
+  HMODULE module = plugin.module();
+  log = plugin.loadLog();
   ASSERT_TRUE(StartUpFrom(module, log));
   EXPECT_TRUE(log.boxes.empty());
   ExpectSameConfig(Current(), ParvelDefaults());
@@ -176,7 +115,7 @@ TEST(ParvelSettings, NumbersOutsideTheirRangeAreIgnored) {
 
 TEST(ParvelSettings, DamagedForeignAndWronglyTaggedRecordsAreIgnored) {
   FileNamingMode decimalGap3 = Naming(6, 1, 3);
-  std::string good = StructText(&decimalGap3, sizeof decimalGap3);
+  std::string good = it::ProfileStruct(&decimalGap3, sizeof decimalGap3);
   std::string badSum = good.substr(0, good.size() - 2) + (good.substr(good.size() - 2) == "00" ? "01" : "00");
   std::string badByte = good;
   badByte[3] = badByte[3] == '1' ? '2' : '1';  // the decimal flag's low digit
@@ -195,9 +134,9 @@ TEST(ParvelSettings, DamagedForeignAndWronglyTaggedRecordsAreIgnored) {
       {"FileNamingMode=" + good, &taken},
       {"FileNamingMode=" + badSum, &ParvelDefaults()},
       {"FileNamingMode=" + badByte, &ParvelDefaults()},
-      {RecordLine("FileNamingMode", longer.data(), longer.size()), &ParvelDefaults()},
-      {RecordLine("FileNamingMode", shorter.data(), shorter.size()), &ParvelDefaults()},
-      {RecordLine("FileNamingMode", &tag5, sizeof tag5), &ParvelDefaults()},
+      {it::ProfileRecord("FileNamingMode", longer.data(), longer.size()), &ParvelDefaults()},
+      {it::ProfileRecord("FileNamingMode", shorter.data(), shorter.size()), &ParvelDefaults()},
+      {it::ProfileRecord("FileNamingMode", &tag5, sizeof tag5), &ParvelDefaults()},
       {"FileNamingMode=" + good.substr(0, 40), &ParvelDefaults()},
   };
   for (const Case& c : cases) {
@@ -217,8 +156,8 @@ TEST(ParvelSettings, TextRecordsAreCutAtTheirLastByte) {
   char name[kTemplateNameSize];
   memset(name, 'x', sizeof name);
 
-  ParvelConfig config = LoadFrom({RecordLine("ParamsPattern1", block, sizeof block),
-                                  RecordLine("NewImageTemplate", name, sizeof name)});
+  ParvelConfig config = LoadFrom({it::ProfileRecord("ParamsPattern1", block, sizeof block),
+                                  it::ProfileRecord("NewImageTemplate", name, sizeof name)});
   EXPECT_EQ(std::string(config.ParamsPattern1), pattern199);
   char compiled[kCompiledPatternSize];
   ASSERT_TRUE(CompilePattern(pattern199.c_str(), compiled));
@@ -229,8 +168,8 @@ TEST(ParvelSettings, TextRecordsAreCutAtTheirLastByte) {
 TEST(ParvelSettings, AnActivePatternThatDoesNotCompileGivesWayToItsBuiltInText) {
   char broken[kPatternTextSize] = {};
   strcpy(broken, "<len> <start> <vars> <body> <flag>");  // no <attr>
-  ParvelConfig second = LoadFrom({"ParamsPatternN=2", RecordLine("ParamsPattern2", broken, sizeof broken),
-                                  RecordLine("ParamsPattern1", broken, sizeof broken)});
+  ParvelConfig second = LoadFrom({"ParamsPatternN=2", it::ProfileRecord("ParamsPattern2", broken, sizeof broken),
+                                  it::ProfileRecord("ParamsPattern1", broken, sizeof broken)});
   EXPECT_EQ(second.ParamsPatternN, 2);
   EXPECT_STREQ(second.ParamsPattern2, ParvelDefaults().ParamsPattern2);
   char compiled[kCompiledPatternSize];
@@ -241,7 +180,7 @@ TEST(ParvelSettings, AnActivePatternThatDoesNotCompileGivesWayToItsBuiltInText) 
 
   char dotted[kPatternTextSize] = {};
   strcpy(dotted, "<len>.<start> <vars> <body> <flag> <attr>");
-  ParvelConfig first = LoadFrom({RecordLine("ParamsPattern1", dotted, sizeof dotted)});
+  ParvelConfig first = LoadFrom({it::ProfileRecord("ParamsPattern1", dotted, sizeof dotted)});
   ExpectSameConfig(first, ParvelDefaults());
 }
 
@@ -263,9 +202,9 @@ ParvelConfig ChangedRecord() {
 
 TEST(ParvelSettings, ASaveWritesEveryKeyInOrderAndLoadsBack) {
   it::ScratchFolder folder;
-  PluginCopy plugin(folder.path());
+  it::PluginCopy plugin(folder.path(), kDll);
   host::BoxLog log;
-  ASSERT_TRUE(StartUpFrom(plugin.Load(log), log));
+  ASSERT_TRUE(StartUpFrom(plugin.module(), log));
 
   ParvelConfig record = ChangedRecord();
   record.FileNamingMode.tag = 0;  // the save writes 6 whatever the record holds
@@ -278,28 +217,28 @@ TEST(ParvelSettings, ASaveWritesEveryKeyInOrderAndLoadsBack) {
       "DirStructViewMode=1",
       "AutoEnterDir0=0",
       "ShowDeleted=1",
-      RecordLine("FileNamingMode", &expected.FileNamingMode, 208),
+      it::ProfileRecord("FileNamingMode", &expected.FileNamingMode, 208),
       "ParamsPatternN=2",
-      RecordLine("ParamsPattern1", expected.ParamsPattern1, 200),
-      RecordLine("ParamsPattern2", expected.ParamsPattern2, 200),
+      it::ProfileRecord("ParamsPattern1", expected.ParamsPattern1, 200),
+      it::ProfileRecord("ParamsPattern2", expected.ParamsPattern2, 200),
       "NewImageFormat=5",
-      RecordLine("NewImageTemplate", expected.NewImageTemplate, 100),
+      it::ProfileRecord("NewImageTemplate", expected.NewImageTemplate, 100),
   };
-  EXPECT_EQ(ReadLines(folder.Path("Parvel.cfg")), lines);
+  EXPECT_EQ(it::ReadLines(folder.Path("Parvel.cfg")), lines);
 
   // In memory the record is replaced as given; a later load reads it back whole.
   ExpectSameConfig(Current(), record);
-  ASSERT_TRUE(StartUpFrom(plugin.Load(log), log));
+  ASSERT_TRUE(StartUpFrom(plugin.module(), log));
   ExpectSameConfig(Current(), expected);
 }
 
 TEST(ParvelSettings, AFailedSaveIsReportedAndShownWithTheSystemText) {
   it::ScratchFolder folder;
   std::string cfg = folder.Path("Parvel.cfg");
-  WriteSettings(cfg, {"DirStructViewMode=2"});
-  PluginCopy plugin(folder.path());
+  it::WriteSettingsFile(cfg, "Parvel", {"DirStructViewMode=2"});
+  it::PluginCopy plugin(folder.path(), kDll);
   host::BoxLog log;
-  ASSERT_TRUE(StartUpFrom(plugin.Load(log), log));
+  ASSERT_TRUE(StartUpFrom(plugin.module(), log));
   std::vector<uint8_t> before = it::ReadFileBytes(cfg);
 
   // Another program holds the file open without sharing, so every write fails.
@@ -356,10 +295,11 @@ TEST(ParvelSettings, APluginPathAtTheLimitStopsStartUpAndNothingIsEverWritten) {
   // n + 13 = 261: the box, and the plug-in runs on its defaults.
   it::ScratchFolder scratch;
   std::string folder = FolderForPathLength(scratch, 248);
-  PluginCopy plugin(folder);
+  it::PluginCopy plugin(folder, kDll);
   std::vector<uint8_t> dllBytes = it::ReadFileBytes(plugin.path());
   host::BoxLog log;
-  HMODULE module = plugin.Load(log);
+  HMODULE module = plugin.module();
+  log = plugin.loadLog();
   ASSERT_EQ(ModulePathLength(module), 248u);
   ASSERT_EQ(log.boxes.size(), 1u);
   EXPECT_EQ(host::FormatBox(log.boxes[0]), "[Parvel error] Path of plugin DLL is too long.");
@@ -395,9 +335,10 @@ TEST(ParvelSettings, APluginPathOneBelowTheLimitStartsNormally) {
   // n + 13 = 260: no box; the settings file and the templates folder fit.
   it::ScratchFolder scratch;
   std::string folder = FolderForPathLength(scratch, 247);
-  PluginCopy plugin(folder);
+  it::PluginCopy plugin(folder, kDll);
   host::BoxLog log;
-  HMODULE module = plugin.Load(log);
+  HMODULE module = plugin.module();
+  log = plugin.loadLog();
   ASSERT_EQ(ModulePathLength(module), 247u);
   EXPECT_TRUE(log.boxes.empty());
   ASSERT_TRUE(StartUpFrom(module, log));
@@ -405,16 +346,17 @@ TEST(ParvelSettings, APluginPathOneBelowTheLimitStartsNormally) {
   EXPECT_EQ(host::AnsiToUtf8(templatesPath()), folder + "\\mbd_templates");
   EXPECT_EQ(strlen(templatesPath()), 248u);
   EXPECT_TRUE(SetConfig(ChangedRecord(), true, false, nullptr).ok());
-  EXPECT_EQ(ReadLines(folder + "\\Parvel.cfg").size(), 10u);
+  EXPECT_EQ(it::ReadLines(folder + "\\Parvel.cfg").size(), 10u);
 }
 
 TEST(ProfileSettings, TheWideFormsServeFoldersOutsideTheAnsiCodePage) {
   it::ScratchFolder scratch;
   std::string folder = scratch.Path("\xE6\x97\xA5\xE6\x9C\xAC-\xC3\xA9t\xC3\xA9");  // 日本-été
   ASSERT_TRUE(CreateDirectoryW(Wide(folder).c_str(), nullptr));
-  PluginCopy plugin(folder, "Lumeck.wcx64");
+  it::PluginCopy plugin(folder, "Lumeck.wcx64");
   host::BoxLog log;
-  HMODULE module = plugin.Load(log);
+  HMODULE module = plugin.module();
+  log = plugin.loadLog();
 
   static ProfileSettings<char16_t> settings("Lumeck");
   ASSERT_TRUE(settings.StartUp(module, "Lumeck.cfg", 10));
@@ -423,7 +365,7 @@ TEST(ProfileSettings, TheWideFormsServeFoldersOutsideTheAnsiCodePage) {
   EXPECT_TRUE(settings.WriteUInt("Largest", 4294967295u).ok());
   EXPECT_TRUE(settings.WriteUInt("NewImage_DiskCount", 125).ok());
   EXPECT_TRUE(settings.WriteRecord("NewImage_LastMbdTemplate", record, sizeof record).ok());
-  EXPECT_EQ(ReadLines(folder + "\\Lumeck.cfg").at(1), "Largest=4294967295");
+  EXPECT_EQ(it::ReadLines(folder + "\\Lumeck.cfg").at(1), "Largest=4294967295");
 
   char16_t back[260] = {};
   EXPECT_TRUE(settings.ReadRecord("NewImage_LastMbdTemplate", back, sizeof back));

@@ -27,32 +27,12 @@ const int kA5 = static_cast<int>(0xA5A5A5A5u);  // what the host put in every by
 
 const host::WcxPlugin& Parvel() { return it::LoadWcx("Parvel.wcx64"); }
 
-// A copy of the real DLL in a folder of its own, with a settings file written
-// first; loaded on this thread, as the file manager loads its plug-ins.
-class PluginCopy {
- public:
-  PluginCopy(const it::ScratchFolder& folder, const std::vector<std::string>& settings) {
-    std::string text = "[Parvel]\r\n";
-    for (const std::string& line : settings) text += line + "\r\n";
-    it::WriteFileBytes(folder.Path("Parvel.cfg"), std::vector<uint8_t>(text.begin(), text.end()));
-    path_ = folder.Path("Parvel.wcx64");
-    EXPECT_TRUE(CopyFileW(host::FromUtf8(it::BinFolder() + "\\Parvel.wcx64").c_str(), host::FromUtf8(path_).c_str(),
-                          FALSE));
-    host::BoxLog log;
-    std::string error;
-    host::RunHere([&] { loaded_ = plugin_.Load(host::FromUtf8(path_), &error); }, log);
-    EXPECT_TRUE(loaded_) << error;
-    EXPECT_TRUE(log.boxes.empty());
+// A copy of the real DLL in a folder of its own, with its settings file.
+struct PluginCopy : it::PluginCopy {
+  PluginCopy(const it::ScratchFolder& folder, const std::vector<std::string>& settings)
+      : it::PluginCopy(folder.path(), "Parvel.wcx64", "Parvel", settings) {
+    EXPECT_TRUE(loadLog().boxes.empty());
   }
-  ~PluginCopy() {
-    if (plugin_.module != nullptr) FreeLibrary(plugin_.module);
-  }
-  const host::WcxPlugin& plugin() const { return plugin_; }
-
- private:
-  std::string path_;
-  host::WcxPlugin plugin_;
-  bool loaded_ = false;
 };
 
 host::WcxWalk Walk(const std::string& image, host::BoxLog& log,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <sstream>
 
 namespace it {
 
@@ -179,6 +180,59 @@ uint32_t FileTimeToLocalDos(uint64_t fileTime) {
   WORD date = 0, time = 0;
   if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToDosDateTime(&local, &date, &time)) return 0;
   return (uint32_t{date} << 16) | time;
+}
+
+void WriteSettingsFile(const std::string& path, const std::string& section, const std::vector<std::string>& lines) {
+  std::string text = "[" + section + "]\r\n";
+  for (const std::string& line : lines) text += line + "\r\n";
+  WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  std::vector<std::string> lines;
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string ProfileStruct(const void* data, size_t size) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  std::string text;
+  uint8_t sum = 0;
+  for (size_t k = 0; k <= size; ++k) {
+    uint8_t b = k < size ? bytes[k] : sum;
+    text += kDigits[b >> 4];
+    text += kDigits[b & 15];
+    sum = static_cast<uint8_t>(sum + b);
+  }
+  return text;
+}
+
+std::string ProfileRecord(const char* key, const void* data, size_t size) {
+  return std::string(key) + "=" + ProfileStruct(data, size);
+}
+
+PluginCopy::PluginCopy(const std::string& folder, const std::string& dll, const std::string& section,
+                       const std::vector<std::string>& settings)
+    : path_(folder + "\\" + dll) {
+  if (!settings.empty()) {
+    std::string name = dll.substr(0, dll.find('.')) + ".cfg";
+    WriteSettingsFile(folder + "\\" + name, section, settings);
+  }
+  EXPECT_TRUE(CopyFileW(Wide(BinFolder() + "\\" + dll).c_str(), Wide(path_).c_str(), FALSE)) << path_;
+  std::string error;
+  bool loaded = false;
+  host::RunHere([&] { loaded = plugin_.Load(Wide(path_), &error); }, loadLog_);
+  EXPECT_TRUE(loaded) << error;
+}
+
+PluginCopy::~PluginCopy() {
+  if (plugin_.module != nullptr) FreeLibrary(plugin_.module);
 }
 
 std::string EnvironmentPath(const char* name) {

@@ -49,6 +49,39 @@ uint64_t LocalToFileTime(int year, int month, int day, int hour, int minute, int
 // A FILETIME (UTC) as local MS-DOS date << 16 | time; 0 outside the DOS range.
 uint32_t FileTimeToLocalDos(uint64_t fileTime);
 
+// Settings files in the profile format: a section and its lines.
+void WriteSettingsFile(const std::string& path, const std::string& section, const std::vector<std::string>& lines);
+// The non-empty lines of a text file, without their line ends.
+std::vector<std::string> ReadLines(const std::string& path);
+// A record as the profile functions store it: its bytes in hexadecimal, then the
+// 8-bit sum of the bytes.
+std::string ProfileStruct(const void* data, size_t size);
+// "key=" and the record in that form.
+std::string ProfileRecord(const char* key, const void* data, size_t size);
+
+// A copy of a plug-in of this build (`dll`, e.g. "Parvel.wcx64") in `folder`,
+// with a settings file (`settingsName` in section `section`) written first when
+// lines are given; loaded on this thread, as the file manager loads its
+// plug-ins, and freed again at the end. The boxes its start-up shows are in loadLog().
+class PluginCopy {
+ public:
+  PluginCopy(const std::string& folder, const std::string& dll, const std::string& section = "",
+             const std::vector<std::string>& settings = {});
+  ~PluginCopy();
+  PluginCopy(const PluginCopy&) = delete;
+  PluginCopy& operator=(const PluginCopy&) = delete;
+
+  const host::WcxPlugin& plugin() const { return plugin_; }
+  HMODULE module() const { return plugin_.module; }
+  const host::BoxLog& loadLog() const { return loadLog_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  host::WcxPlugin plugin_;
+  host::BoxLog loadLog_;
+};
+
 // A folder of the build or the project given by the environment (CTest sets
 // SOURCE_DIR, SAMPLES_DIR, ...), as a Windows path; empty when unset.
 std::string EnvironmentPath(const char* name);
