@@ -14,6 +14,7 @@ set(COMMON_PORTABLE_SOURCES
   ${PROJECT_SOURCE_DIR}/common/counting_set.cpp
   ${PROJECT_SOURCE_DIR}/common/naming.cpp
   ${PROJECT_SOURCE_DIR}/common/settings.cpp
+  ${PROJECT_SOURCE_DIR}/common/naming_settings.cpp
 )
 set(COMMON_WINDOWS_SOURCES
   ${PROJECT_SOURCE_DIR}/common/os_win.cpp

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/fatal.h"
+#include "common/naming_settings.h"
 
 const char kParvelSettingsFile[] = "Parvel.cfg";
 const char kTemplatesFolder[] = "mbd_templates";
@@ -12,20 +12,11 @@ namespace {
 const char kDirStructViewMode[] = "DirStructViewMode";
 const char kAutoEnterDir0[] = "AutoEnterDir0";
 const char kShowDeleted[] = "ShowDeleted";
-const char kFileNamingMode[] = "FileNamingMode";
-const char kParamsPatternN[] = "ParamsPatternN";
-const char kParamsPattern1[] = "ParamsPattern1";
-const char kParamsPattern2[] = "ParamsPattern2";
 const char kNewImageFormat[] = "NewImageFormat";
 const char kNewImageTemplate[] = "NewImageTemplate";
 
-constexpr int kPatternIndent = 30;
-const char kPattern1Tail[] = "<len> <start> <vars> <body> <flag> <attr>";
-const char kPattern2Tail[] = "LEN=<len> STA=<start> VAR=<vars> BOD=<body> FLA=<flag> ATT=<attr>";
-
-void SetIndentedText(char (&out)[kPatternTextSize], const char* tail) {
-  memset(out, ' ', kPatternIndent);
-  strcpy(out + kPatternIndent, tail);
+NamingFields Naming(ParvelConfig& config) {
+  return NamingFields{config.FileNamingMode, config.ParamsPatternN, config.ParamsPattern1, config.ParamsPattern2};
 }
 
 ParvelConfig MakeDefaults() {
@@ -34,13 +25,7 @@ ParvelConfig MakeDefaults() {
   config.DirStructViewMode = kDirStructTree;
   config.AutoEnterDir0 = true;
   config.ShowDeleted = false;
-  config.ParamsPatternN = 1;
-  config.FileNamingMode.tag = FileNamingMode::kTag;
-  config.FileNamingMode.decimal = 0;
-  config.FileNamingMode.gapMode = 1;
-  SetIndentedText(config.ParamsPattern1, kPattern1Tail);
-  SetIndentedText(config.ParamsPattern2, kPattern2Tail);
-  if (!CompilePattern(config.ParamsPattern1, config.FileNamingMode.compiledPattern)) FatalError("CFG400");
+  SetDefaultNaming(Naming(config));
   config.NewImageFormat = 0;
   return config;
 }
@@ -63,28 +48,7 @@ void ReadParvelConfig(Settings& settings, ParvelConfig& config) {
   config.AutoEnterDir0 = settings.ReadBool(kAutoEnterDir0, config.AutoEnterDir0);
   config.ShowDeleted = settings.ReadBool(kShowDeleted, config.ShowDeleted);
 
-  FileNamingMode naming;
-  if (settings.ReadRecord(kFileNamingMode, &naming, sizeof naming) && naming.tag == FileNamingMode::kTag)
-    config.FileNamingMode = naming;
-
-  int active = settings.ReadInt(kParamsPatternN);
-  if (active == 1 || active == 2) config.ParamsPatternN = static_cast<uint8_t>(active);
-
-  char text[kPatternTextSize];
-  if (settings.ReadRecord(kParamsPattern1, text, sizeof text)) memcpy(config.ParamsPattern1, text, sizeof text);
-  ForceTerminated(config.ParamsPattern1, kPatternTextSize);
-  if (settings.ReadRecord(kParamsPattern2, text, sizeof text)) memcpy(config.ParamsPattern2, text, sizeof text);
-  ForceTerminated(config.ParamsPattern2, kPatternTextSize);
-
-  // The compiled pattern is always made from the active text; a text that does
-  // not compile is replaced by the one the record had before loading.
-  bool second = config.ParamsPatternN == 2;
-  char* pattern = second ? config.ParamsPattern2 : config.ParamsPattern1;
-  const char* before = second ? previous.ParamsPattern2 : previous.ParamsPattern1;
-  if (!CompilePattern(pattern, config.FileNamingMode.compiledPattern)) {
-    memcpy(pattern, before, kPatternTextSize);
-    if (!CompilePattern(pattern, config.FileNamingMode.compiledPattern)) FatalError("CFG400");
-  }
+  ReadNamingKeys(settings, Naming(config), previous.ParamsPattern1, previous.ParamsPattern2);
 
   int format = settings.ReadInt(kNewImageFormat);
   if (static_cast<uint32_t>(format) < kNewImageFormatCount) config.NewImageFormat = static_cast<uint32_t>(format);
@@ -95,16 +59,11 @@ void ReadParvelConfig(Settings& settings, ParvelConfig& config) {
 }
 
 Status WriteParvelConfig(Settings& settings, ParvelConfig& record) {
-  record.FileNamingMode.tag = FileNamingMode::kTag;
   Status first;
   KeepFirstFailure(first, settings.WriteUInt(kDirStructViewMode, record.DirStructViewMode));
   KeepFirstFailure(first, settings.WriteBool(kAutoEnterDir0, record.AutoEnterDir0));
   KeepFirstFailure(first, settings.WriteBool(kShowDeleted, record.ShowDeleted));
-  KeepFirstFailure(first, settings.WriteRecord(kFileNamingMode, &record.FileNamingMode, sizeof record.FileNamingMode));
-  KeepFirstFailure(first, settings.WriteUInt(kParamsPatternN, record.ParamsPatternN));
-  // Text fields go out as their whole blocks, bytes after the NUL included.
-  KeepFirstFailure(first, settings.WriteRecord(kParamsPattern1, record.ParamsPattern1, kPatternTextSize));
-  KeepFirstFailure(first, settings.WriteRecord(kParamsPattern2, record.ParamsPattern2, kPatternTextSize));
+  WriteNamingKeys(settings, Naming(record), first);
   KeepFirstFailure(first, settings.WriteUInt(kNewImageFormat, record.NewImageFormat));
   KeepFirstFailure(first, settings.WriteRecord(kNewImageTemplate, record.NewImageTemplate, kTemplateNameSize));
   return first;
