@@ -32,9 +32,6 @@ GostraConfig Current() {
   return GetConfig(config);
 }
 
-
-
-
 void ExpectSameConfig(const GostraConfig& actual, const GostraConfig& expected) {
   EXPECT_EQ(actual.parvelCompatible, expected.parvelCompatible);
   EXPECT_EQ(actual.numbering, expected.numbering);

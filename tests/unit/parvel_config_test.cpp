@@ -8,41 +8,9 @@
 #include <vector>
 
 #include "parvel_wcx/parvel_config.h"
+#include "tests/unit/memory_settings.h"
 
 namespace {
-
-// Settings that remember every write and fail the keys they are told to.
-class RecordingSettings : public Settings {
- public:
-  std::vector<std::string> written;  // "key=value" or "key:<size> bytes", in order
-  std::map<std::string, uint32_t> failures;  // key -> OS error
-  std::map<std::string, std::vector<uint8_t>> records;
-
-  int ReadIntOr(const char*, int missing) override { return missing; }
-  bool ReadRecord(const char* key, void* buffer, uint32_t size) override {
-    auto found = records.find(key);
-    if (found == records.end() || found->second.size() != size) return false;
-    memcpy(buffer, found->second.data(), size);
-    return true;
-  }
-  Status WriteUInt(const char* key, uint32_t value) override { return Note(key, std::to_string(value)); }
-  Status WriteBool(const char* key, bool value) override { return Note(key, value ? "1" : "0"); }
-
- protected:
-  Status WriteRecordBytes(const char* key, const void* data, uint32_t size) override {
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    records[key].assign(bytes, bytes + size);
-    return Note(key, std::to_string(size) + " bytes");
-  }
-
- private:
-  Status Note(const char* key, const std::string& value) {
-    written.push_back(std::string(key) + "=" + value);
-    auto failure = failures.find(key);
-    if (failure != failures.end()) return Status::OsError(failure->second, kSettingsSaveFailed);
-    return Status::Success();
-  }
-};
 
 TEST(ParvelConfig, DefaultsHoldTheCompiledFirstPattern) {
   const ParvelConfig& d = ParvelDefaults();
@@ -65,7 +33,7 @@ TEST(ParvelConfig, DefaultsHoldTheCompiledFirstPattern) {
 }
 
 TEST(ParvelConfig, SaveWritesEveryKeyInOrderAndKeepsTheFirstFailure) {
-  RecordingSettings settings;
+  MemorySettings settings;
   settings.failures = {{"ShowDeleted", 32}, {"ParamsPattern2", 5}};
   ParvelConfig record = ParvelDefaults();
   record.FileNamingMode.tag = 0;
@@ -84,12 +52,12 @@ TEST(ParvelConfig, SaveWritesEveryKeyInOrderAndKeepsTheFirstFailure) {
   EXPECT_STREQ(result.text(), "Error saving settings.");
   EXPECT_EQ(settings.records["FileNamingMode"][0], 6) << "the tag is always written as 6";
 
-  RecordingSettings clean;
+  MemorySettings clean;
   EXPECT_TRUE(WriteParvelConfig(clean, record).ok());
 }
 
 TEST(ParvelConfigDeathTest, AnActivePatternThatNeverCompilesIsFatal) {
-  RecordingSettings settings;
+  MemorySettings settings;
   ParvelConfig config = ParvelDefaults();
   strcpy(config.ParamsPattern1, "<len>");  // an impossible record: its own pattern is broken
   EXPECT_EXIT(ReadParvelConfig(settings, config), testing::ExitedWithCode(10), "CFG400");
