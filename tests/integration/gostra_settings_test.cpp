@@ -50,9 +50,8 @@ GostraConfig LoadFrom(const std::vector<std::string>& lines) {
   it::ScratchFolder folder;
   it::WriteSettingsFile(folder.Path("Gostra.cfg"), "Gostra", lines);
   it::PluginCopy plugin(folder.path(), kDll);
-  host::BoxLog log;
+  host::BoxLog log = plugin.loadLog();
   HMODULE module = plugin.module();
-  log = plugin.loadLog();
   EXPECT_TRUE(StartUpFrom(module, log));
   EXPECT_TRUE(log.boxes.empty()) << host::FormatBox(log.boxes.front());
   return Current();
@@ -61,9 +60,8 @@ GostraConfig LoadFrom(const std::vector<std::string>& lines) {
 TEST(GostraSettings, AMissingFileLeavesTheDefaultsAndCreatesNothing) {
   it::ScratchFolder folder;
   it::PluginCopy plugin(folder.path(), kDll);
-  host::BoxLog log;
+  host::BoxLog log = plugin.loadLog();
   HMODULE module = plugin.module();
-  log = plugin.loadLog();
   ASSERT_TRUE(StartUpFrom(module, log));
   EXPECT_TRUE(log.boxes.empty());
   ExpectSameConfig(Current(), GostraDefaults());
@@ -205,15 +203,7 @@ TEST(GostraSettings, ASaveWritesEveryKeyInOrderAndLoadsBack) {
 
 // A folder whose copy of the plug-in has a path of exactly `length` characters.
 std::string FolderForPathLength(const it::ScratchFolder& scratch, size_t length) {
-  size_t folderLength = length - 1 - strlen(kDll);
-  std::string folder = scratch.path();
-  while (folder.size() < folderLength) {
-    size_t remaining = folderLength - folder.size();  // a separator and a name
-    folder += "\\" + std::string(remaining > 150 ? 100 : remaining - 1, 'p');
-    EXPECT_TRUE(CreateDirectoryW(Wide(folder).c_str(), nullptr)) << folder;
-  }
-  EXPECT_EQ(folder.size(), folderLength);
-  return folder;
+  return it::FolderOfLength(scratch, length - 1 - strlen(kDll));
 }
 
 TEST(GostraSettings, APluginPathAtTheLimitStopsStartUp) {

@@ -50,9 +50,8 @@ ParvelConfig LoadFrom(const std::vector<std::string>& lines) {
   it::ScratchFolder folder;
   it::WriteSettingsFile(folder.Path("Parvel.cfg"), "Parvel", lines);
   it::PluginCopy plugin(folder.path(), kDll);
-  host::BoxLog log;
+  host::BoxLog log = plugin.loadLog();
   HMODULE module = plugin.module();
-  log = plugin.loadLog();
   EXPECT_TRUE(StartUpFrom(module, log));
   EXPECT_TRUE(log.boxes.empty()) << host::FormatBox(log.boxes.front());
   return Current();
@@ -72,9 +71,8 @@ FileNamingMode Naming(uint8_t tag, uint8_t decimal, uint32_t gapMode) {
 TEST(ParvelSettings, AMissingFileLeavesTheDefaultsAndCreatesNothing) {
   it::ScratchFolder folder;
   it::PluginCopy plugin(folder.path(), kDll);
-  host::BoxLog log;
+  host::BoxLog log = plugin.loadLog();
   HMODULE module = plugin.module();
-  log = plugin.loadLog();
   ASSERT_TRUE(StartUpFrom(module, log));
   EXPECT_TRUE(log.boxes.empty());
   ExpectSameConfig(Current(), ParvelDefaults());
@@ -275,15 +273,7 @@ TEST(ParvelSettings, AFailedSaveIsReportedAndShownWithTheSystemText) {
 
 // A folder whose copy of the plug-in has a path of exactly `length` characters.
 std::string FolderForPathLength(const it::ScratchFolder& scratch, size_t length) {
-  size_t folderLength = length - 1 - strlen(kDll);
-  std::string folder = scratch.path();
-  while (folder.size() < folderLength) {
-    size_t remaining = folderLength - folder.size();  // a separator and a name
-    folder += "\\" + std::string(remaining > 150 ? 100 : remaining - 1, 'p');
-    EXPECT_TRUE(CreateDirectoryW(Wide(folder).c_str(), nullptr)) << folder;
-  }
-  EXPECT_EQ(folder.size(), folderLength);
-  return folder;
+  return it::FolderOfLength(scratch, length - 1 - strlen(kDll));
 }
 
 size_t ModulePathLength(HMODULE module) {
@@ -297,9 +287,8 @@ TEST(ParvelSettings, APluginPathAtTheLimitStopsStartUpAndNothingIsEverWritten) {
   std::string folder = FolderForPathLength(scratch, 248);
   it::PluginCopy plugin(folder, kDll);
   std::vector<uint8_t> dllBytes = it::ReadFileBytes(plugin.path());
-  host::BoxLog log;
+  host::BoxLog log = plugin.loadLog();
   HMODULE module = plugin.module();
-  log = plugin.loadLog();
   ASSERT_EQ(ModulePathLength(module), 248u);
   ASSERT_EQ(log.boxes.size(), 1u);
   EXPECT_EQ(host::FormatBox(log.boxes[0]), "[Parvel error] Path of plugin DLL is too long.");
@@ -336,9 +325,8 @@ TEST(ParvelSettings, APluginPathOneBelowTheLimitStartsNormally) {
   it::ScratchFolder scratch;
   std::string folder = FolderForPathLength(scratch, 247);
   it::PluginCopy plugin(folder, kDll);
-  host::BoxLog log;
+  host::BoxLog log = plugin.loadLog();
   HMODULE module = plugin.module();
-  log = plugin.loadLog();
   ASSERT_EQ(ModulePathLength(module), 247u);
   EXPECT_TRUE(log.boxes.empty());
   ASSERT_TRUE(StartUpFrom(module, log));
@@ -354,9 +342,8 @@ TEST(ProfileSettings, TheWideFormsServeFoldersOutsideTheAnsiCodePage) {
   std::string folder = scratch.Path("\xE6\x97\xA5\xE6\x9C\xAC-\xC3\xA9t\xC3\xA9");  // 日本-été
   ASSERT_TRUE(CreateDirectoryW(Wide(folder).c_str(), nullptr));
   it::PluginCopy plugin(folder, "Lumeck.wcx64");
-  host::BoxLog log;
+  host::BoxLog log = plugin.loadLog();
   HMODULE module = plugin.module();
-  log = plugin.loadLog();
 
   static ProfileSettings<char16_t> settings("Lumeck");
   ASSERT_TRUE(settings.StartUp(module, "Lumeck.cfg", 10));

@@ -7,7 +7,6 @@ target_sources(${target} PRIVATE
   ${PROJECT_SOURCE_DIR}/parvel_wcx/listing.cpp
   ${PROJECT_SOURCE_DIR}/parvel_wcx/file_data.cpp
   ${PROJECT_SOURCE_DIR}/parvel_wcx/archive_win.cpp
-  ${PROJECT_SOURCE_DIR}/bsdos/volume.cpp
-  ${PROJECT_SOURCE_DIR}/bsdos/view.cpp)
+  ${BSDOS_SOURCES} ${BSDOS_VIEW_SOURCES})
 target_link_libraries(${target} PRIVATE common_under_test)
 add_dependencies(${target} Parvel_wcx)

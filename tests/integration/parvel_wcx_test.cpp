@@ -214,20 +214,9 @@ TEST(ParvelListing, ABrokenChainFailsOnlyWhenItsDataIsRead) {
   }
 }
 
-// A folder under the scratch folder whose path is exactly `length` characters.
-std::string FolderOfLength(const it::ScratchFolder& scratch, size_t length) {
-  std::string folder = scratch.path();
-  while (folder.size() < length) {
-    size_t remaining = length - folder.size();
-    folder += "\\" + std::string(remaining > 120 ? 100 : remaining - 1, 'd');
-    EXPECT_TRUE(CreateDirectoryW(host::FromUtf8(folder).c_str(), nullptr)) << folder;
-  }
-  return folder;
-}
-
 TEST(ParvelListing, ArchivePathLimit) {
   it::ScratchFolder scratch;
-  std::string folder = FolderOfLength(scratch, 200);
+  std::string folder = it::FolderOfLength(scratch, 200);
   std::vector<uint8_t> bytes = SmallDisk().disk.Build();
   for (size_t length : {259u, 260u}) {
     std::string image = folder + "\\" + std::string(length - folder.size() - 5, 'x') + ".mbd";

@@ -83,6 +83,17 @@ ScratchFolder::~ScratchFolder() { RemoveTree(Wide(path_)); }
 
 std::string ScratchFolder::Path(const std::string& name) const { return path_ + "\\" + name; }
 
+std::string FolderOfLength(const ScratchFolder& scratch, size_t length) {
+  std::string folder = scratch.path();
+  while (folder.size() < length) {
+    size_t remaining = length - folder.size();  // a separator and a name
+    folder += "\\" + std::string(remaining > 120 ? 100 : remaining - 1, 'd');
+    EXPECT_TRUE(CreateDirectoryW(Wide(folder).c_str(), nullptr)) << folder;
+  }
+  EXPECT_EQ(folder.size(), length);
+  return folder;
+}
+
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;

@@ -29,6 +29,10 @@ class ScratchFolder {
   std::string path_;
 };
 
+// A folder below `scratch` whose path is exactly `length` characters, made of
+// nested folders (each name at most 100 characters).
+std::string FolderOfLength(const ScratchFolder& scratch, size_t length);
+
 // Files (Windows paths, UTF-8).
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
