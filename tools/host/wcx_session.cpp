@@ -162,3 +162,102 @@ WcxWalk Walk(const WcxPlugin& plugin, const std::string& image, const WalkOption
 }
 
 }  // namespace host
+
+namespace host {
+namespace {
+
+// Consecutive NUL-terminated names ended by an empty one.
+template <typename Text>
+Text NameList(const std::vector<std::string>& names, Text (*convert)(const std::string&)) {
+  Text list;
+  for (const std::string& name : names) {
+    list += convert(name);
+    list.push_back(0);
+  }
+  list.push_back(0);
+  return list;
+}
+
+ProgressLog* gProgress = nullptr;  // the call in progress (one at a time)
+
+int Progress(const std::string& name, int size) {
+  ProgressLog& log = *gProgress;
+  log.calls.push_back({name, size});
+  if (log.echo) {
+    std::string line = "progress: " + name + " " + std::to_string(size) + "\n";
+    fwrite(line.data(), 1, line.size(), stdout);
+    fflush(stdout);
+  }
+  return log.stopAtCall != 0 && int(log.calls.size()) == log.stopAtCall ? 0 : 1;
+}
+
+int WCX_API ProgressW(WcxChar16* name, int size) {
+  return Progress(name ? ToUtf8(name) : "(null)", size);
+}
+int WCX_API ProgressA(char* name, int size) {
+  return Progress(name ? AnsiToUtf8(name) : "(null)", size);
+}
+
+// The file manager passes INVALID_HANDLE_VALUE when it sets the callback for a
+// pack call, which has no archive handle.
+void SetProgress(const WcxPlugin& plugin, bool unicode) {
+  HANDLE none = INVALID_HANDLE_VALUE;
+  if (unicode && plugin.SetProcessDataProcW)
+    plugin.SetProcessDataProcW(none, ProgressW);
+  else if (plugin.SetProcessDataProc)
+    plugin.SetProcessDataProc(none, ProgressA);
+}
+
+}  // namespace
+
+CallOutcome Pack(const WcxPlugin& plugin, const PackRequest& request, BoxLog& log,
+                 ProgressLog* progress) {
+  CallOutcome outcome;
+  bool unicode = plugin.PackFilesW != nullptr && !request.ansi;
+  if (!unicode && plugin.PackFiles == nullptr) return outcome;
+  gProgress = progress;
+  auto run = [&] {
+    if (progress) SetProgress(plugin, unicode);
+    if (unicode) {
+      std::wstring image = FromUtf8(request.image), src = FromUtf8(request.srcPath);
+      std::wstring sub = FromUtf8(request.subPath);
+      std::wstring list = NameList<std::wstring>(request.names, FromUtf8);
+      outcome.result = plugin.PackFilesW(
+          reinterpret_cast<WCHAR*>(&image[0]),
+          request.hasSubPath ? reinterpret_cast<WCHAR*>(&sub[0]) : nullptr,
+          reinterpret_cast<WCHAR*>(&src[0]), reinterpret_cast<WCHAR*>(&list[0]), request.flags);
+    } else {
+      std::string image = AnsiFromUtf8(request.image), src = AnsiFromUtf8(request.srcPath);
+      std::string sub = AnsiFromUtf8(request.subPath);
+      std::string list = NameList<std::string>(request.names, AnsiFromUtf8);
+      outcome.result = plugin.PackFiles(&image[0], request.hasSubPath ? &sub[0] : nullptr, &src[0],
+                                        &list[0], request.flags);
+    }
+  };
+  outcome.call = RunOnWorker(run, log);
+  gProgress = nullptr;
+  return outcome;
+}
+
+CallOutcome Delete(const WcxPlugin& plugin, const std::string& image,
+                   const std::vector<std::string>& names, bool ansi, BoxLog& log) {
+  CallOutcome outcome;
+  bool unicode = plugin.DeleteFilesW != nullptr && !ansi;
+  if (!unicode && plugin.DeleteFiles == nullptr) return outcome;
+  auto run = [&] {
+    if (unicode) {
+      std::wstring path = FromUtf8(image);
+      std::wstring list = NameList<std::wstring>(names, FromUtf8);
+      outcome.result = plugin.DeleteFilesW(reinterpret_cast<WCHAR*>(&path[0]),
+                                           reinterpret_cast<WCHAR*>(&list[0]));
+    } else {
+      std::string path = AnsiFromUtf8(image);
+      std::string list = NameList<std::string>(names, AnsiFromUtf8);
+      outcome.result = plugin.DeleteFiles(&path[0], &list[0]);
+    }
+  };
+  outcome.call = RunOnWorker(run, log);
+  return outcome;
+}
+
+}  // namespace host

@@ -92,3 +92,43 @@ WcxWalk Walk(const WcxPlugin& plugin, const std::string& image, const WalkOption
              BoxLog& log);
 
 }  // namespace host
+
+namespace host {
+
+// One PackFiles(W) call as the file manager makes it. Names are UTF-8, relative
+// to srcPath; a directory entry ends with a backslash.
+struct PackRequest {
+  std::string image;
+  std::string srcPath;
+  bool hasSubPath = false;  // false passes a null SubPath (the top of the archive)
+  std::string subPath;
+  std::vector<std::string> names;
+  int flags = 0;  // PK_PACK_MOVE_FILES, PK_PACK_SAVE_PATHS
+  bool ansi = false;
+};
+
+// The process-data callbacks a plug-in makes during one call.
+struct ProgressLog {
+  struct Call {
+    std::string name;  // UTF-8; "(null)" for a null pointer
+    int size;
+  };
+  std::vector<Call> calls;
+  bool echo = false;  // print "progress: name size" as each call arrives
+  int stopAtCall = 0; // answer 0 (stop) to this call (1-based); 0 never stops
+};
+
+struct CallOutcome {
+  int result = -1;  // the export's result; -1 when the export is missing
+  CallResult call;
+};
+
+// Sets the process-data callback (the W form where the plug-in has it) on the
+// worker, then calls PackFiles(W). `progress` may be null: no callback is set.
+CallOutcome Pack(const WcxPlugin& plugin, const PackRequest& request, BoxLog& log,
+                 ProgressLog* progress = nullptr);
+// DeleteFiles(W) with the names (UTF-8, archive paths) as the delete list.
+CallOutcome Delete(const WcxPlugin& plugin, const std::string& image,
+                   const std::vector<std::string>& names, bool ansi, BoxLog& log);
+
+}  // namespace host
