@@ -33,6 +33,20 @@ uint32_t UniqueSource::StirWithTime() {
   return state_;
 }
 
+uint32_t UniqueSource::StirWithCounter(uint8_t extra) {
+  SpinLockHold hold(lock_);
+  uint32_t calls = ++calls_;
+  uint8_t record[5] = {static_cast<uint8_t>(calls), static_cast<uint8_t>(calls >> 8),
+                       static_cast<uint8_t>(calls >> 16), static_cast<uint8_t>(calls >> 24), extra};
+  state_ = StirState(state_, record, sizeof record);
+  return state_;
+}
+
+uint32_t UniqueSource::State() {
+  SpinLockHold hold(lock_);
+  return state_;
+}
+
 namespace {
 UniqueSource gSource;
 }

@@ -15,6 +15,10 @@ class UniqueSource {
   uint32_t Stir(const void* bytes, size_t count);
   // Mixes in the system time, the performance counter and the call counter.
   uint32_t StirWithTime();
+  // Counts a call and mixes in the counter (4 bytes, little-endian) and one
+  // more byte of the caller's.
+  uint32_t StirWithCounter(uint8_t extra);
+  uint32_t State();
 
  private:
   SpinLock lock_;

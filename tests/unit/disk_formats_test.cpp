@@ -1,0 +1,288 @@
+// New disk images: the seven formats, template analysis and its checks, and
+// images built from a template alone or on a format.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bsdos/disk_formats.h"
+#include "common/bytes.h"
+#include "parvel_wdx/content_fields.h"
+#include "tests/fixtures/mbd_image.h"
+
+namespace {
+
+using bsdos::DiskFormat;
+using bsdos::TemplateAnalysis;
+using fixtures::MbdBuilder;
+using fixtures::MbdFile;
+
+constexpr uint32_t kSector = 1024;
+
+std::vector<uint8_t> Blank(uint32_t formatNumber) {
+  const DiskFormat* format = bsdos::diskFormat(formatNumber);
+  std::vector<uint8_t> image(size_t{format->imageSectors} * kSector, 0xA5);
+  bsdos::buildBlankImage(image.data(), *format);
+  return image;
+}
+
+std::string Text(Status status) { return status.message ? status.text() : ""; }
+
+// What the content plug-in shows for an image (its column values).
+struct Columns {
+  int64_t imageSectors = -1, diskSectors = -1, freeSectors = -1;
+  std::string format;
+};
+
+Columns ColumnsOf(const std::vector<uint8_t>& image) {
+  Columns columns;
+  int32_t value32 = 0;
+  int64_t value64 = 0;
+  char text[64] = {};
+  if (parvel::contentFieldValue(image.data(), image.size(), 0, &value32, 4) > 0) columns.imageSectors = value32;
+  if (parvel::contentFieldValue(image.data(), image.size(), 1, &value64, 8) > 0) columns.diskSectors = value64;
+  if (parvel::contentFieldValue(image.data(), image.size(), 3, &value32, 4) > 0) columns.freeSectors = value32;
+  if (parvel::contentFieldValue(image.data(), image.size(), 7, text, sizeof text) > 0) columns.format = text;
+  return columns;
+}
+
+uint8_t DiskIdCheck(const std::vector<uint8_t>& image) {
+  uint8_t check = 0;
+  for (uint32_t i = 0; i < 31; ++i) check ^= image[0x40 + i];
+  return check;
+}
+
+struct FormatCase {
+  uint32_t number;
+  uint32_t bytes;
+  uint32_t diskSectors;
+  const char* formatText;
+};
+
+TEST(BlankImage, EveryFormatOpensWithTheTablesGeometryAndFreeSpace) {
+  const FormatCase cases[] = {
+      {1, 1847296, 1804, "82*11*2"},         {2, 2097152, 1804, "82*11*2 (2.0Mb)"},
+      {3, 2080768, 2032, "127*8*2"},         {4, 2097152, 2032, "127*8*2 (2.0Mb)"},
+      {5, 2095104, 2046, "93*11*2"},         {6, 2097152, 2046, "93*11*2 (2.0Mb)"},
+      {7, 2097152, 2048, "128*8*2"},
+  };
+  std::set<std::vector<uint8_t>> ids;
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.number);
+    std::vector<uint8_t> image = Blank(c.number);
+    ASSERT_EQ(image.size(), c.bytes);
+    bsdos::Volume volume;
+    ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok());
+    Columns columns = ColumnsOf(image);
+    EXPECT_EQ(columns.imageSectors, c.bytes / kSector);
+    EXPECT_EQ(columns.diskSectors, c.diskSectors);
+    EXPECT_EQ(columns.freeSectors, c.diskSectors - 11);  // sectors 0..10 hold the system
+    EXPECT_EQ(columns.format, c.formatText);
+    for (uint32_t sector = 1; sector < 2048; ++sector) {
+      uint16_t entry = bsdos::fatEntry(volume, sector);
+      if (sector <= 10) EXPECT_TRUE(bsdos::FatEntry::IsChainMember(entry)) << sector;
+      else if (sector < c.diskSectors) EXPECT_EQ(entry, 0) << sector;
+      else EXPECT_EQ(entry, 0xFFFF) << sector;
+    }
+    for (size_t at = size_t{c.diskSectors} * kSector; at < image.size(); ++at)
+      ASSERT_EQ(image[at], 0xFF) << "beyond the disk at " << at;
+    EXPECT_EQ(image[0x5F], DiskIdCheck(image));
+    EXPECT_EQ(image[0x16], 0);
+    ids.insert(std::vector<uint8_t>(image.begin() + 0x40, image.begin() + 0x60));
+  }
+  EXPECT_EQ(ids.size(), 7u) << "every new image gets its own disk identifier";
+}
+
+TEST(BlankImage, LaysOutWhatTheTestBuilderLaysOutApartFromIdentityAndTheSecondFatCopy) {
+  // The builder of the test images is written independently from the same
+  // layout; it differs in the identifier and in writing FAT copy 2 at once.
+  std::vector<uint8_t> ours = Blank(2);
+  std::vector<uint8_t> theirs = MbdBuilder(fixtures::kFormat82x11x2Big).Build();
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (size_t at = 0; at < ours.size(); ++at) {
+    if (at >= 0x40 && at < 0x60) continue;
+    if (at >= 6 * kSector && at < 10 * kSector) {
+      ASSERT_EQ(ours[at], 0) << at;
+      continue;
+    }
+    ASSERT_EQ(ours[at], theirs[at]) << "byte " << at;
+  }
+}
+
+TEST(FillDiskId, SuccessiveIdentifiersDiffer) {
+  std::set<std::vector<uint8_t>> seen;
+  uint8_t field[31] = {};
+  for (int i = 0; i < 200; ++i) {
+    bsdos::fillDiskId(field);
+    seen.insert(std::vector<uint8_t>(field, field + 31));
+  }
+  EXPECT_EQ(seen.size(), 200u);
+}
+
+// A template: a small tree of directories and files on a disk of `format`.
+MbdBuilder TreeTemplate(const fixtures::MbdFormat& format = fixtures::kFormat82x11x2) {
+  MbdBuilder disk(format);
+  disk.AddDirectory(0, "ROOT", 0);
+  disk.AddDirectory(1, "GAMES", 0);
+  std::vector<uint8_t> data(3000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13 + 1);
+  disk.AddFile(0, MbdFile{"README", data});
+  disk.AddFile(1, MbdFile{"ELITE", std::vector<uint8_t>(5000, 0x42)});
+  return disk;
+}
+
+// Every chain sector of the template holds the same bytes in the image.
+void ExpectChainsCarriedOver(const std::vector<uint8_t>& templ, const std::vector<uint8_t>& image) {
+  bsdos::Volume volume;
+  std::vector<uint8_t> copy = templ;
+  ASSERT_TRUE(bsdos::openVolume(volume, copy.data(), copy.size(), false).ok());
+  for (uint32_t sector = 1; sector < volume.sectorCount; ++sector) {
+    if (!bsdos::FatEntry::IsChainMember(bsdos::fatEntry(volume, sector))) continue;
+    bool isFat = false;
+    for (uint32_t part = 0; part < 4; ++part)
+      isFat |= volume.fatCopy1Sectors[part] == sector || volume.fatCopy2Sectors[part] == sector;
+    if (isFat) continue;  // the FAT is rewritten
+    ASSERT_EQ(0, memcmp(&templ[size_t{sector} * kSector], &image[size_t{sector} * kSector], kSector))
+        << "sector " << sector;
+  }
+}
+
+TEST(TemplateAnalysis, FindsTheHighestNeededSectorTheFirstReservedOneAndTheSize) {
+  MbdBuilder disk = TreeTemplate();
+  disk.SetFatEntry(1500, 0xC5DC);  // a chain member high up: 1500 -> 1500 (never walked)
+  disk.SetFatEntry(1700, 0xFFF3);
+  std::vector<uint8_t> image = disk.Build();
+  image.resize(1501 * kSector);  // the file ends right after the highest used sector
+  TemplateAnalysis analysis;
+  ASSERT_TRUE(bsdos::analyseTemplate(analysis, image.data(), image.size()).ok());
+  EXPECT_EQ(analysis.minSectors, 1501u);
+  EXPECT_EQ(analysis.firstReserved, 1700u);
+  EXPECT_EQ(analysis.templateSize, 1804u);  // raised to the template's geometry
+}
+
+TEST(TemplateAnalysis, RefusalsCarryTheirMessagesOrTheVolumesCode) {
+  std::vector<uint8_t> tiny(1000, 0);
+  TemplateAnalysis small;
+  EXPECT_EQ(Text(bsdos::analyseTemplate(small, tiny.data(), tiny.size())),
+            "Template must contain at least a boot sector and FAT.");
+
+  std::vector<uint8_t> damaged = TreeTemplate().Build();
+  damaged[2 * kSector + 1] ^= 0x5A;  // the FAT checksum no longer matches
+  TemplateAnalysis broken;
+  EXPECT_EQ(ToHostCode(bsdos::analyseTemplate(broken, damaged.data(), damaged.size())), E_BAD_DATA);
+
+  std::vector<uint8_t> text(4096, 'x');  // not an image at all
+  TemplateAnalysis notImage;
+  EXPECT_TRUE(bsdos::analyseTemplate(notImage, text.data(), text.size()).failed());
+}
+
+TEST(TemplateChecks, AFormatMustHoldTheTemplatesHighestSector) {
+  MbdBuilder disk(fixtures::MbdFormat{128, 8, 2, 2048});
+  disk.AddDirectory(0, "ROOT", 0);
+  disk.SetFatEntry(2040, 0x8001);
+  std::vector<uint8_t> image = disk.Build();
+  TemplateAnalysis analysis;
+  ASSERT_TRUE(bsdos::analyseTemplate(analysis, image.data(), image.size()).ok());
+  EXPECT_EQ(Text(bsdos::checkTemplateWithFormat(analysis, *bsdos::diskFormat(3))),
+            "Choose disk format of at least 2041 sectors\nto use this template.");
+  EXPECT_TRUE(bsdos::checkTemplateWithFormat(analysis, *bsdos::diskFormat(7)).ok());
+
+  DiskFormat crooked = *bsdos::diskFormat(7);
+  crooked.sideCount = 1;
+  EXPECT_EQ(Text(bsdos::checkTemplateWithFormat(analysis, crooked)),
+            "Invalid disk format (bad tracks*sectors*sides value)");
+  DiskFormat shortImage = *bsdos::diskFormat(7);
+  shortImage.imageSectors = 2000;
+  EXPECT_EQ(Text(bsdos::checkTemplateWithFormat(analysis, shortImage)), "Error IT02 (Invalid disk format)");
+}
+
+TEST(TemplateChecks, UnusableTemplatesAreRefusedBeforeAnythingIsBuilt) {
+  // The file ends before a sector that its FAT uses.
+  MbdBuilder cut = TreeTemplate();
+  cut.SetFatEntry(900, 0x8010);
+  std::vector<uint8_t> truncated = cut.Build();
+  truncated.resize(800 * kSector);
+  // The geometry claims more sectors than a FAT describes (3 * 1000 * 1 > 2048).
+  std::vector<uint8_t> huge = TreeTemplate(fixtures::MbdFormat{82, 11, 2, 1804}).Build();
+  PutU16(&huge[0x04], 1000);
+  PutU16(&huge[0x06], 3);
+  PutU16(&huge[0x08], 1);
+
+  for (std::vector<uint8_t>* bytes : {&truncated, &huge}) {
+    TemplateAnalysis analysis;
+    ASSERT_TRUE(bsdos::analyseTemplate(analysis, bytes->data(), bytes->size()).ok());
+    std::vector<uint8_t> image(2097152, 0x77);
+    EXPECT_EQ(Text(bsdos::buildFromTemplate(analysis, image.data())),
+              "Unusable template (template is corrupt)");
+    EXPECT_EQ(image, std::vector<uint8_t>(2097152, 0x77)) << "nothing built";
+  }
+  TemplateAnalysis analysis;
+  ASSERT_TRUE(bsdos::analyseTemplate(analysis, truncated.data(), truncated.size()).ok());
+  EXPECT_EQ(Text(bsdos::checkTemplateWithFormat(analysis, *bsdos::diskFormat(1))),
+            "Unusable template (template is corrupt)");
+}
+
+TEST(TemplateImage, AloneKeepsTheTemplatesDirectoriesFilesAndFat) {
+  MbdBuilder disk = TreeTemplate(fixtures::MbdFormat{82, 11, 2, 1804});
+  std::vector<uint8_t> templ = disk.Build();
+  TemplateAnalysis analysis;
+  ASSERT_TRUE(bsdos::analyseTemplate(analysis, templ.data(), templ.size()).ok());
+  std::vector<uint8_t> image(bsdos::newImageBytes(nullptr, analysis), 0xA5);
+  ASSERT_EQ(image.size(), templ.size());
+  ASSERT_TRUE(bsdos::buildFromTemplate(analysis, image.data()).ok());
+
+  ExpectChainsCarriedOver(templ, image);
+  // The directory table and the FAT come over as they were; only the identity,
+  // byte 0x16 and the FAT's write counter are new.
+  EXPECT_EQ(0, memcmp(&templ[10 * kSector], &image[10 * kSector], kSector));
+  EXPECT_EQ(0, memcmp(&templ[2 * kSector + 1], &image[2 * kSector + 1], 4 * kSector - 1));
+  EXPECT_EQ(image[2 * kSector], 0);
+  EXPECT_NE(0, memcmp(&templ[0x40], &image[0x40], 31));
+  EXPECT_EQ(image[0x5F], DiskIdCheck(image));
+  bsdos::Volume volume;
+  ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok());
+  EXPECT_EQ(ColumnsOf(image).freeSectors, ColumnsOf(templ).freeSectors);
+}
+
+TEST(TemplateImage, OnALargerFormatKeepsTheContentsAndFreesTheRestOfTheDisk) {
+  std::vector<uint8_t> templ = TreeTemplate(fixtures::kFormatSmall).Build();
+  TemplateAnalysis analysis;
+  ASSERT_TRUE(bsdos::analyseTemplate(analysis, templ.data(), templ.size()).ok());
+  for (uint32_t number : {1u, 2u, 7u}) {
+    SCOPED_TRACE(number);
+    const DiskFormat& format = *bsdos::diskFormat(number);
+    std::vector<uint8_t> image(bsdos::newImageBytes(&format, analysis), 0xA5);
+    ASSERT_TRUE(bsdos::buildFromTemplateAndFormat(analysis, image.data(), format).ok());
+    ExpectChainsCarriedOver(templ, image);
+    bsdos::Volume volume;
+    ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok());
+    Columns columns = ColumnsOf(image);
+    Columns before = ColumnsOf(templ);
+    EXPECT_EQ(columns.diskSectors, format.diskSectors);
+    // Everything the template did not use, up to the new disk's end, is free.
+    EXPECT_EQ(columns.freeSectors, int64_t(format.diskSectors) - (32 - before.freeSectors));
+    for (size_t at = size_t{format.diskSectors} * kSector; at < image.size(); ++at)
+      ASSERT_EQ(image[at], 0xFF) << at;
+    // Both FAT copies are written.
+    EXPECT_EQ(0, memcmp(&image[2 * kSector], &image[6 * kSector], 4 * kSector));
+  }
+}
+
+TEST(TemplateImage, TheDirectoryTableComesAlongEvenWhenNoChainReachesIt) {
+  MbdBuilder disk = TreeTemplate();
+  disk.SetFatEntry(10, 0);  // the table's sector marked free in the template
+  std::vector<uint8_t> templ = disk.Build();
+  TemplateAnalysis analysis;
+  ASSERT_TRUE(bsdos::analyseTemplate(analysis, templ.data(), templ.size()).ok());
+  std::vector<uint8_t> alone(bsdos::newImageBytes(nullptr, analysis));
+  ASSERT_TRUE(bsdos::buildFromTemplate(analysis, alone.data()).ok());
+  EXPECT_EQ(0, memcmp(&templ[10 * kSector], &alone[10 * kSector], kSector));
+  const DiskFormat& format = *bsdos::diskFormat(1);
+  std::vector<uint8_t> onFormat(bsdos::newImageBytes(&format, analysis));
+  ASSERT_TRUE(bsdos::buildFromTemplateAndFormat(analysis, onFormat.data(), format).ok());
+  EXPECT_EQ(0, memcmp(&templ[10 * kSector], &onFormat[10 * kSector], kSector));
+}
+
+}  // namespace
