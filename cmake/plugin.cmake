@@ -21,6 +21,7 @@ set(COMMON_WINDOWS_SOURCES
   ${PROJECT_SOURCE_DIR}/common/error_display_win.cpp
   ${PROJECT_SOURCE_DIR}/common/file_handle_win.cpp
   ${PROJECT_SOURCE_DIR}/common/settings_win.cpp
+  ${PROJECT_SOURCE_DIR}/common/dialog_win.cpp
 )
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -29,23 +30,34 @@ else()
   set(PLUGIN_BITS 32)
 endif()
 
-# add_plugin(<name> KIND wcx|wdx CAPTION <text> DEF <file> [WIDE] SOURCES ...)
+# add_plugin(<name> KIND wcx|wdx CAPTION <text> DEF <file> DESCRIPTION <text>
+#            [WIDE] [RC <file>] SOURCES ...)
 # Builds <name>.<kind> (32-bit) or <name>.<kind>64 (64-bit) into bin/; the
-# target is <name>_<kind>.
+# target is <name>_<kind>. Every deliverable carries a version resource (the
+# project's version, DESCRIPTION, its file name); RC adds its own resource script
+# (dialog templates). Every export named in the .def file must be defined, with
+# the host's type, in a source that ends with #include PLUGIN_EXPORT_CHECKS.
 function(add_plugin name)
-  cmake_parse_arguments(P "WIDE" "KIND;CAPTION;DEF" "SOURCES;COMMON" ${ARGN})
+  cmake_parse_arguments(P "WIDE" "KIND;CAPTION;DEF;DESCRIPTION;RC" "SOURCES;COMMON" ${ARGN})
   if(NOT P_COMMON)
     set(P_COMMON ${COMMON_PORTABLE_SOURCES} ${COMMON_WINDOWS_SOURCES})
   endif()
   # The packer and the content plug-in may share a name (Parvel): the target is
   # named after the kind as well.
   set(target ${name}_${P_KIND})
-  add_library(${target} SHARED ${P_SOURCES} ${P_COMMON}
-    ${PROJECT_SOURCE_DIR}/common/new_delete_win.cpp ${P_DEF})
   set(suffix ".${P_KIND}")
   if(PLUGIN_BITS EQUAL 64)
     set(suffix ".${P_KIND}64")
   endif()
+  set(VERSION_FILE_NAME "${name}${suffix}")
+  set(VERSION_INTERNAL_NAME "${name}")
+  set(VERSION_DESCRIPTION "${P_DESCRIPTION}")
+  set(version_rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${version_rc} @ONLY)
+  set(export_checks ${CMAKE_CURRENT_BINARY_DIR}/${target}_export_checks.h)
+  write_export_checks(${P_DEF} ${export_checks})
+  add_library(${target} SHARED ${P_SOURCES} ${P_COMMON}
+    ${PROJECT_SOURCE_DIR}/common/new_delete_win.cpp ${P_DEF} ${version_rc} ${P_RC})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} PREFIX "" SUFFIX "${suffix}"
     RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
   if(P_WIDE)
@@ -54,13 +66,34 @@ function(add_plugin name)
     set(wide 0)
   endif()
   target_compile_definitions(${target} PRIVATE
-    "PLUGIN_ERROR_CAPTION=\"${P_CAPTION}\"" COMMON_TEXT_WIDE=${wide})
+    "PLUGIN_ERROR_CAPTION=\"${P_CAPTION}\"" COMMON_TEXT_WIDE=${wide}
+    "PLUGIN_EXPORT_CHECKS=\"${export_checks}\"")
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
   # Only the .def file's names leave the DLL: without this, a .def that lists
   # nothing yet would make the linker export every symbol.
   target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
     -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols)
-  target_link_libraries(${target} PRIVATE user32 kernel32)
+  target_link_libraries(${target} PRIVATE user32 gdi32 kernel32)
+endfunction()
+
+# The exports of a .def file as checks that the function behind each name has
+# the host's type for it (common/host_exports.h): in the 32-bit build a wrong
+# calling convention or parameter list fails the build instead of the host.
+function(write_export_checks def out)
+  file(STRINGS ${def} lines)
+  set(text "// Generated from ${def}: every export has the host's type.\n")
+  foreach(line ${lines})
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^(LIBRARY|EXPORTS)")
+      continue()
+    endif()
+    if(line MATCHES "=")
+      message(FATAL_ERROR "${def}: '${line}' exports a function under another name; "
+        "define a function with the host's name and type instead")
+    endif()
+    string(APPEND text "HOST_EXPORT_CHECK(${line})\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${out} CONTENT "${text}" @ONLY)
 endfunction()
 
 # add_native_library(<name> SOURCES ...): portable code for the unit tests and

@@ -9,6 +9,7 @@
 #include "common/heap.h"
 #include "common/string.h"
 #include "common/unique.h"
+#include "common/host_exports.h"
 #include "common/wcx.h"
 #include "gostra_wcx/gostra_config.h"
 #include "gostra_wcx/tape_archive.h"
@@ -105,8 +106,11 @@ int WCX_API CloseArchive(HANDLE handle) {
 
 int WCX_API GetPackerCaps() { return kCapabilities; }
 
-// Exported as both SetChangeVolProc and SetProcessDataProc: the plug-in neither
-// changes volumes nor reports progress, so the callbacks are not kept.
-void WCX_API IgnoreCallback(HANDLE, void*) {}
+// The plug-in neither changes volumes nor reports progress, so the callbacks
+// are not kept.
+void WCX_API SetChangeVolProc(HANDLE, tChangeVolProc) {}
+void WCX_API SetProcessDataProc(HANDLE, tProcessDataProc) {}
 
 }  // extern "C"
+
+#include PLUGIN_EXPORT_CHECKS

@@ -7,6 +7,7 @@
 #include "common/error_display.h"
 #include "common/heap.h"
 #include "common/string.h"
+#include "common/host_exports.h"
 #include "common/wcx.h"
 #include "lumeck_wcx/mbh_archive.h"
 #include "lumeck_wcx/mbh_format.h"
@@ -118,3 +119,5 @@ int WCX_API ReadHeader(HANDLE, tHeaderData*) { return E_NOT_SUPPORTED; }
 int WCX_API ProcessFile(HANDLE, int, char*, char*) { return E_NOT_SUPPORTED; }
 
 }  // extern "C"
+
+#include PLUGIN_EXPORT_CHECKS

@@ -8,6 +8,7 @@
 #include "common/error_display.h"
 #include "common/fatal.h"
 #include "common/heap.h"
+#include "common/host_exports.h"
 #include "common/wcx.h"
 #include "parvel_wcx/archive.h"
 #include "parvel_wcx/parvel_config.h"
@@ -87,8 +88,11 @@ int WCX_API GetPackerCaps() {
          PK_CAPS_SEARCHTEXT;
 }
 
-// Exported as both SetChangeVolProc and SetProcessDataProc: the plug-in reports
-// no progress and never asks for volumes, so the callbacks are not kept.
-void WCX_API IgnoreCallback(HANDLE, void*) {}
+// The plug-in neither changes volumes nor reports progress, so the callbacks
+// are not kept.
+void WCX_API SetChangeVolProc(HANDLE, tChangeVolProc) {}
+void WCX_API SetProcessDataProc(HANDLE, tProcessDataProc) {}
 
 }  // extern "C"
+
+#include PLUGIN_EXPORT_CHECKS

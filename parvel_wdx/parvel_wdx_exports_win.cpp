@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/file_handle.h"
+#include "common/host_exports.h"
 #include "common/wdx.h"
 #include "parvel_wdx/content_fields.h"
 
@@ -53,3 +54,5 @@ int WDX_API ContentGetValue(char* fileName, int fieldIndex, int unitIndex, void*
 }
 
 }  // extern "C"
+
+#include PLUGIN_EXPORT_CHECKS

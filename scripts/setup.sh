@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ libgtest-dev zip        # native build and unit tests; zip for make dist
+  cmake make g++ libgtest-dev zip unzip  # native build and unit tests; zip for make dist
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 xvfb x11-utils                  # running the 64-bit builds, windows on screen

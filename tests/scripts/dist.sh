@@ -1,0 +1,71 @@
+# What users download: every zip of make dist holds its pluginst.inf and both
+# widths of the plug-in, stripped, carrying the project's version in their
+# version resource and the inf; the debug information lies beside the zips, and
+# the stripped 64-bit files still load and work.
+set -euo pipefail
+root=$SOURCE_DIR
+work="$TEST_TMP/dist"
+rm -rf "$work" && mkdir -p "$work"
+version=$(sed -n 's/^project([a-z_]* VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
+WIN32_BIN=$WIN32_BIN WIN64_BIN=$WIN64_BIN "$root/scripts/package" "$work/out"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The value of KEY in a version resource, from its script form.
+resource_value() { sed -n "s/.*VALUE \"$2\", \"\(.*\)\".*/\1/p" <<<"$1"; }
+
+check_dll() {  # dll arch(i686|x86_64) name-in-inf
+  local dll=$1 arch=$2 name=$3 format resources
+  format=$("$arch-w64-mingw32-objdump" -f "$dll" | sed -n 's/.*file format //p')
+  case "$arch" in
+    i686) [ "$format" = pei-i386 ] || fail "$name is $format, not a 32-bit DLL" ;;
+    x86_64) [ "$format" = pei-x86-64 ] || fail "$name is $format, not a 64-bit DLL" ;;
+  esac
+  local sections
+  sections=$("$arch-w64-mingw32-objdump" -h "$dll")
+  grep -q '\.debug_' <<<"$sections" && fail "$name still carries debug sections"
+  grep -q 'gnu_debuglink' <<<"$sections" || fail "$name does not name its debug file"
+  [ -s "$work/out/debug/$name.debug" ] || fail "no debug file for $name beside the zips"
+  resources=$("$arch-w64-mingw32-windres" -i "$dll" -O rc 2>/dev/null || true)
+  [ "$(resource_value "$resources" FileVersion)" = "$version" ] || fail "$name: FileVersion is not $version"
+  [ "$(resource_value "$resources" ProductVersion)" = "$version" ] || fail "$name: ProductVersion is not $version"
+  [ "$(resource_value "$resources" OriginalFilename)" = "$name" ] || fail "$name: OriginalFilename differs"
+  [ -n "$(resource_value "$resources" FileDescription)" ] || fail "$name: no description"
+  echo "ok   $name: $format, $(stat -c %s "$dll") bytes, version $version"
+}
+
+zips=0
+for zip in "$work"/out/*.zip; do
+  zips=$((zips + 1))
+  base=$(basename "$zip" .zip)
+  unpacked="$work/unpacked/$base"
+  mkdir -p "$unpacked"
+  unzip -q "$zip" -d "$unpacked"
+  inf="$unpacked/pluginst.inf"
+  [ -f "$inf" ] || { fail "$base.zip has no pluginst.inf"; continue; }
+  value() { tr -d '\r' < "$inf" | sed -n "s/^$1=//p"; }
+  grep -q '^\[plugininstall\]' <(tr -d '\r' < "$inf") || fail "$base: no [plugininstall] section"
+  [ "$(value version)" = "$version" ] || fail "$base: pluginst.inf version is '$(value version)', not $version"
+  case "$(value type)" in wcx|wdx) ;; *) fail "$base: type '$(value type)'" ;; esac
+  [ "$(value type)" = wdx ] || [ -n "$(value defaultextension)" ] || fail "$base: no defaultextension"
+  [ -n "$(value description)" ] || fail "$base: no description"
+  file=$(value file); file64=$(value file64)
+  for pair in "$file:i686" "$file64:x86_64"; do
+    dll=${pair%%:*}
+    if [ -n "$dll" ] && [ -f "$unpacked/$dll" ]; then check_dll "$unpacked/$dll" "${pair#*:}" "$dll"; else fail "$base: '$dll' missing"; fi
+  done
+  extra=$(cd "$unpacked" && ls | grep -vxF -e pluginst.inf -e "$file" -e "$file64" || true)
+  [ -z "$extra" ] || fail "$base.zip holds more: $extra"
+done
+[ "$zips" -eq 4 ] || fail "expected 4 zips, found $zips"
+
+# The stripped 64-bit files do their work.
+host() { "$root/scripts/wine-run" "$WIN64_BIN/host.exe" "$@"; }
+mkdir -p "$work/samples"
+"$root/scripts/wine-run" "$WIN64_BIN/make_samples.exe" "$work/samples" >/dev/null
+u="$work/unpacked"
+host list "$u/Lumeck/Lumeck.wcx64" "$work/samples/three-disks.mbh" | grep -q '^ReadHeader: 10 (end)' || fail "stripped Lumeck does not list"
+host list "$u/Parvel_wcx/Parvel.wcx64" "$work/samples/parvel-tree.mbd" | grep -q '^ReadHeader: 10 (end)' || fail "stripped Parvel does not list"
+host list "$u/Gostra/Gostra.wcx64" "$work/samples/gostra-demo.tap" | grep -q '^ReadHeader: 10 (end)' || fail "stripped Gostra does not list"
+host fields "$u/Parvel_wdx/Parvel.wdx64" "$work/samples/parvel-tree.mbd" | grep -q 'Format .*\[8 ' || fail "stripped Parvel.wdx gives no format"
+exit $failures
