@@ -69,6 +69,8 @@ class DialogBase {
   void ShowItem(int id, bool shown);
   bool IsItemChecked(int id);
   void CheckItem(int id, bool checked);
+  // A message to a control, in the plug-in's text width (texts in lParam are
+  // UTF-16 in a UTF-16 plug-in, ANSI otherwise).
   intptr_t SendItem(int id, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
   // WM_COMMAND's parts.

@@ -129,7 +129,11 @@ void DialogBase::CheckItem(int id, bool checked) {
 }
 
 intptr_t DialogBase::SendItem(int id, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+#if COMMON_TEXT_WIDE
   return SendDlgItemMessageW(AsWindow(window), id, message, wParam, lParam);
+#else
+  return SendDlgItemMessageA(AsWindow(window), id, message, wParam, lParam);
+#endif
 }
 
 bool FitListBoxExtent(WindowHandle listHandle) {

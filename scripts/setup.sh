@@ -7,7 +7,8 @@ packages=(
   cmake make g++ libgtest-dev zip unzip  # native build and unit tests; zip for make dist
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-  wine64 xvfb x11-utils                  # running the 64-bit builds, windows on screen
+  wine64 fonts-wine xvfb x11-utils       # running the 64-bit builds, windows on screen (with
+                                         # the fonts its dialogs are drawn in)
   fuse-emulator-utils                    # tzxlist: an independent tape reader
   clang libclang-rt-14-dev               # libFuzzer
 )

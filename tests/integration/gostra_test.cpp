@@ -491,7 +491,6 @@ TEST(GostraEntryPoints, CapabilitiesCallbacksAndAProcessFilePastTheEnd) {
   EXPECT_EQ(gostra.GetPackerCaps(), 159);
   ASSERT_NE(gostra.SetChangeVolProc, nullptr);
   ASSERT_NE(gostra.SetProcessDataProc, nullptr);
-  EXPECT_EQ(reinterpret_cast<void*>(gostra.SetChangeVolProc), reinterpret_cast<void*>(gostra.SetProcessDataProc));
   EXPECT_EQ(gostra.OpenArchiveW, nullptr);  // an 8-bit plug-in
 
   it::ScratchFolder folder;

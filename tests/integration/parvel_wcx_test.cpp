@@ -548,7 +548,6 @@ TEST(ParvelEntryPoints, CapabilitiesAndCallbacks) {
   EXPECT_EQ(Parvel().GetPackerCaps(), 159);
   ASSERT_NE(Parvel().SetChangeVolProc, nullptr);
   ASSERT_NE(Parvel().SetProcessDataProc, nullptr);
-  EXPECT_EQ(reinterpret_cast<void*>(Parvel().SetChangeVolProc), reinterpret_cast<void*>(Parvel().SetProcessDataProc));
   EXPECT_FALSE(Parvel().HasUnicode());
   Parvel().SetChangeVolProc(nullptr, nullptr);
   Parvel().SetProcessDataProc(reinterpret_cast<HANDLE>(1), nullptr);

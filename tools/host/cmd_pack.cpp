@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "tools/host/command.h"
+#include "tools/host/dialog_script.h"
 #include "tools/host/wcx_session.h"
 
 namespace host {
@@ -49,6 +50,7 @@ int PackCommand(const Arguments& arguments) {
 
   BoxLog log;
   log.echo = true;
+  log.onDialog = ScriptedDialogs(arguments.Values("--dialog"));
   ProgressLog progress;
   progress.echo = arguments.Has("--progress");
   progress.stopAtCall = std::stoi(arguments.Value("--stop-at", "0"));
@@ -74,7 +76,7 @@ int DeleteCommand(const Arguments& arguments) {
 CommandRegistration packCommand(
     "pack",
     "pack PLUGIN IMAGE SRCDIR [NAME...] [--subpath=P] [--move] [--save-paths] [--ansi] "
-    "[--progress] [--stop-at=N]",
+    "[--progress] [--stop-at=N] [--dialog=SCRIPT]...",
     PackCommand);
 CommandRegistration deleteCommand("delete", "delete PLUGIN IMAGE NAME... [--ansi]", DeleteCommand);
 

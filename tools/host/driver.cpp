@@ -37,6 +37,32 @@ void Press(HWND box, int id) {
                reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
 }
 
+constexpr UINT_PTR kDriveTimer = 0x5A11;
+constexpr UINT_PTR kLeftOpenTimer = 0x5A12;
+
+// A dialog still running a while after its driver returned is cancelled.
+void CALLBACK CancelLeftOpen(HWND window, UINT, UINT_PTR id, DWORD) {
+  KillTimer(window, id);
+  if (tLog != nullptr) ++tLog->dialogsLeftOpen;
+  Press(window, IDCANCEL);
+}
+
+void CALLBACK DriveDialog(HWND window, UINT, UINT_PTR id, DWORD) {
+  KillTimer(window, id);
+  if (tLog == nullptr || !tLog->onDialog) return;
+  // A dialog may be activated before it is shown (when a box that it raised
+  // while filling its controls closes): wait until it is on screen.
+  if (!IsWindowVisible(window)) {
+    SetTimer(window, kDriveTimer, 10, DriveDialog);
+    return;
+  }
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  DialogDriver driver(window);
+  std::function<void(DialogDriver&)> drive = tLog->onDialog;
+  drive(driver);
+  if (IsWindow(window)) SetTimer(window, kLeftOpenTimer, 2000, CancelLeftOpen);
+}
+
 void Catch(HWND window) {
   if (tHandled->count(window) != 0 || !IsDialogClass(window)) return;
   tHandled->insert(window);
@@ -53,6 +79,13 @@ void Catch(HWND window) {
     std::string line = FormatBox(box) + "\n";
     fwrite(line.data(), 1, line.size(), stdout);
     fflush(stdout);
+  }
+  if (tLog->interactive && (box.isMessageBox || !tLog->onDialog)) return;
+  if (!box.isMessageBox && tLog->onDialog) {
+    // Driven once the dialog is on screen: a timer fires only when the modal
+    // loop has nothing else to do, after the dialog has been painted.
+    SetTimer(window, kDriveTimer, 10, DriveDialog);
+    return;
   }
   int answer = IDCANCEL;
   if (box.isMessageBox) {
@@ -125,21 +158,31 @@ CallResult RunOnWorker(const std::function<void()>& call, BoxLog& log) {
   HostWindow();
   WorkerStart start{&call, &log};
   HANDLE worker = CreateThread(nullptr, 0, WorkerMain, &start, 0, nullptr);
+  DWORD started = GetTickCount();
+  CallResult result;
   for (;;) {
-    DWORD woke = MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_ALLINPUT);
+    DWORD spent = GetTickCount() - started;
+    DWORD left = spent >= log.timeoutMs ? 0 : log.timeoutMs - spent;
+    DWORD woke = MsgWaitForMultipleObjects(1, &worker, FALSE, left, QS_ALLINPUT);
     if (woke == WAIT_OBJECT_0) break;
+    if (woke == WAIT_TIMEOUT) {
+      // Nothing else can end a call that hangs; the test reports it.
+      TerminateThread(worker, 0xDEAD);
+      WaitForSingleObject(worker, INFINITE);
+      result.timedOut = true;
+      break;
+    }
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
   }
-  CallResult result;
   GetExitCodeThread(worker, &result.exitCode);
   CloseHandle(worker);
   // The worker returns 0 only from WorkerMain; any other code means the plug-in
   // ended the thread itself.
-  result.threadEnded = result.exitCode != 0;
+  result.threadEnded = !result.timedOut && result.exitCode != 0;
   return result;
 }
 
