@@ -13,8 +13,8 @@
 
 const char kLumeckAbout[] =
     "\nLumeck " LUMECK_VERSION " (" __DATE__ ")\n\n"
-    "Multi-disk images (.mbh) of BS-DOS floppies for Total Commander.\n"
-    "Written for the ZX Spectrum image plug-ins, with Parvel and Gostra.";
+    "Part of the ZX Spectrum image plug-ins for Total Commander,\n"
+    "written by the team of Parvel, Gostra and Lumeck.";
 const char kDiskCountMessage[] = "Please enter number between 1 and 1000000000";
 
 namespace {

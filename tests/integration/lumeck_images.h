@@ -2,6 +2,7 @@
 // disk gets bytes of its own, so that a byte in the wrong place shows.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,23 @@ inline std::vector<uint8_t> FilledSlot(const std::vector<uint8_t>& disk) {
 // The bytes of one slot of an image held in memory.
 inline std::vector<uint8_t> Slot(const std::vector<uint8_t>& image, uint32_t disk) {
   return std::vector<uint8_t>(image.begin() + disk * kSlot, image.begin() + (disk + 1) * kSlot);
+}
+
+// The 520-byte template-path field as the plug-in stores it: the UTF-16 path,
+// zeros to its end.
+inline std::vector<uint8_t> TemplatePathField(const std::string& path) {
+  std::wstring wide = host::FromUtf8(path);
+  std::u16string units(wide.begin(), wide.end());
+  units.resize(260, 0);
+  std::vector<uint8_t> field(520);
+  memcpy(field.data(), units.data(), field.size());
+  return field;
+}
+
+// The settings line of that field.
+inline std::string TemplatePathLine(const std::string& path) {
+  std::vector<uint8_t> field = TemplatePathField(path);
+  return it::ProfileRecord("NewImage_LastMbdTemplate", field.data(), field.size());
 }
 
 }  // namespace lumeck_it

@@ -18,18 +18,11 @@ namespace {
 using lumeck_it::DiskBytes;
 using lumeck_it::FilledSlot;
 using lumeck_it::kSlot;
+using lumeck_it::TemplatePathLine;
 
 constexpr int kCount = IDC_NEW_DISK_COUNT, kSize = IDC_NEW_IMAGE_SIZE, kFill = IDC_NEW_FILL_FROM_TEMPLATE,
               kTemplate = IDC_NEW_TEMPLATE_PATH, kMessage = IDC_MESSAGE_LINE;
 const char kCountMessage[] = "Please enter number between 1 and 1000000000";
-
-// The template-path key as the plug-in stores it: the whole 520-byte field.
-std::string ProfilePath(const std::string& path) {
-  std::wstring wide = host::FromUtf8(path);
-  std::u16string units(wide.begin(), wide.end());
-  units.resize(260, 0);
-  return it::ProfileRecord("NewImage_LastMbdTemplate", units.data(), 520);
-}
 
 // A copy of the plug-in in a folder of its own (its settings file beside it),
 // and a folder of sources.
@@ -150,7 +143,7 @@ TEST(LumeckNewImage, OneDiskFileIsOfferedAsTheTemplateAndFillsEverySlot) {
   EXPECT_EQ(it::ReadFileBytes(place.Image()), expected);
   EXPECT_TRUE(it::FileExists(place.Source("x.mbd")));  // a new image never deletes its sources
   EXPECT_EQ(it::ReadLines(place.Settings()),
-            (std::vector<std::string>{"[Lumeck]", "NewImage_DiskCount=3", ProfilePath(place.Source("x.mbd"))}));
+            (std::vector<std::string>{"[Lumeck]", "NewImage_DiskCount=3", TemplatePathLine(place.Source("x.mbd"))}));
 
   // The image lists as three disks.
   host::BoxLog log;
@@ -215,7 +208,7 @@ TEST(LumeckNewImage, TheDiskCountIsCheckedAsItIsTyped) {
 }
 
 TEST(LumeckNewImage, APathTypedWhileTheBoxIsNotTickedIsNotRemembered) {
-  Place place({"NewImage_DiskCount=7", ProfilePath("C:\\old.mbd")});
+  Place place({"NewImage_DiskCount=7", TemplatePathLine("C:\\old.mbd")});
   auto first = Create(place, place.Image("one.mbh"), {"a", "b"}, [](host::DialogDriver& d) {
     EXPECT_EQ(d.Text(kCount), "7");
     EXPECT_EQ(d.Text(kSize), "14 MB");
@@ -228,7 +221,7 @@ TEST(LumeckNewImage, APathTypedWhileTheBoxIsNotTickedIsNotRemembered) {
   EXPECT_EQ(first->result, 0);
   EXPECT_EQ(it::FileSize(place.Image("one.mbh")), 2 * kSlot);
   EXPECT_EQ(it::ReadLines(place.Settings()),
-            (std::vector<std::string>{"[Lumeck]", "NewImage_DiskCount=2", ProfilePath("C:\\old.mbd")}));
+            (std::vector<std::string>{"[Lumeck]", "NewImage_DiskCount=2", TemplatePathLine("C:\\old.mbd")}));
   auto second = Create(place, place.Image("two.mbh"), {"a", "b"}, [](host::DialogDriver& d) {
     EXPECT_EQ(d.Text(kCount), "2");
     EXPECT_EQ(d.Text(kTemplate), "C:\\old.mbd");

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "lumeck_wcx/lumeck_ids.h"
+#include "tests/integration/lumeck_images.h"
 #include "tests/integration/support.h"
 
 namespace {
@@ -16,18 +17,8 @@ constexpr int kCount = IDC_NEW_DISK_COUNT, kSize = IDC_NEW_IMAGE_SIZE, kFill = I
               kTemplate = IDC_NEW_TEMPLATE_PATH;
 const char kDll[] = "Lumeck.wcx64";
 
-std::vector<uint8_t> PathBlock(const std::string& path) {
-  std::wstring wide = host::FromUtf8(path);
-  std::u16string units(wide.begin(), wide.end());
-  units.resize(260, 0);
-  std::vector<uint8_t> block(520);
-  memcpy(block.data(), units.data(), 520);
-  return block;
-}
-std::string PathRecord(const std::string& path) {
-  std::vector<uint8_t> block = PathBlock(path);
-  return it::ProfileRecord("NewImage_LastMbdTemplate", block.data(), block.size());
-}
+using lumeck_it::TemplatePathField;
+using lumeck_it::TemplatePathLine;
 
 // What the new-image dialog offers, read by packing into a new image and
 // answering with `answer` (Cancel when none).
@@ -83,7 +74,7 @@ TEST(LumeckSettings, StoredValuesOutsideTheirRangeAreIgnored) {
       {{"NewImage_DiskCount=4294967297"}, "125", "250 MB", ""},  // not 1
       {{"NewImage_DiskCount=5000000000"}, "125", "250 MB", ""},  // not 705,032,704
       {{"NewImage_DiskCount=many"}, "125", "250 MB", ""},
-      {{PathRecord("D:\\images\\blank.mbd")}, "125", "250 MB", "D:\\images\\blank.mbd"},
+      {{TemplatePathLine("D:\\images\\blank.mbd")}, "125", "250 MB", "D:\\images\\blank.mbd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines.empty() ? "(no file)" : c.lines[0]);
@@ -95,10 +86,10 @@ TEST(LumeckSettings, StoredValuesOutsideTheirRangeAreIgnored) {
     EXPECT_EQ(offer.result, E_EABORTED);
   }
   // A template record whose checksum or size is wrong is ignored.
-  std::string damaged = PathRecord("D:\\x.mbd");
+  std::string damaged = TemplatePathLine("D:\\x.mbd");
   damaged.back() = damaged.back() == '0' ? '1' : '0';
   EXPECT_EQ(OfferFrom({damaged}).path, "");
-  std::vector<uint8_t> shorter = PathBlock("D:\\x.mbd");
+  std::vector<uint8_t> shorter = TemplatePathField("D:\\x.mbd");
   shorter.resize(518);
   EXPECT_EQ(OfferFrom({it::ProfileRecord("NewImage_LastMbdTemplate", shorter.data(), shorter.size())}).path, "");
 }
@@ -120,7 +111,7 @@ TEST(LumeckSettings, AConfirmedImageStoresItsAnswersForTheNextLoad) {
     EXPECT_FALSE(it::FileExists(folder.Path("a.mbh")));
   }
   EXPECT_EQ(it::ReadLines(folder.Path("Lumeck.cfg")),
-            (std::vector<std::string>{"[Lumeck]", "NewImage_DiskCount=40", PathRecord(path259)}));
+            (std::vector<std::string>{"[Lumeck]", "NewImage_DiskCount=40", TemplatePathLine(path259)}));
   {
     it::PluginCopy lumeck(folder.path(), kDll);
     Offer again = Ask(lumeck, folder.Path("b.mbh"), [&](host::DialogDriver& d) {
@@ -133,7 +124,7 @@ TEST(LumeckSettings, AConfirmedImageStoresItsAnswersForTheNextLoad) {
     EXPECT_EQ(again.path, path259);
     EXPECT_FALSE(again.fill);  // never stored
   }
-  EXPECT_EQ(it::ReadLines(folder.Path("Lumeck.cfg"))[2], PathRecord(path259));
+  EXPECT_EQ(it::ReadLines(folder.Path("Lumeck.cfg"))[2], TemplatePathLine(path259));
 }
 
 TEST(LumeckSettings, APluginPathAtTheLimitKeepsTheDefaultsAndSavesNothing) {
