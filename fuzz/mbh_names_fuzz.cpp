@@ -41,7 +41,8 @@ void CheckName(const std::u16string& name, uint32_t diskCount) {
     return;
   }
   Check(disk == 0xFFFFFFFF && result.flags == (StatusFailed | StatusShow) && result.text() != nullptr);
-  Check(strlen(result.text()) < kPackedNameMessageSize);
+  // A composed message (a missing disk's) lives in the buffer and fits it.
+  if (result.text() == message.get()) Check(strnlen(message.get(), kPackedNameMessageSize) < kPackedNameMessageSize);
   if (digits > 0 && number >= kMbhMaxDisks) Check(strcmp(result.text(), "Disk number is too large") == 0);
 }
 

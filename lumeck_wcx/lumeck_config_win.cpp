@@ -12,10 +12,11 @@ namespace {
 
 // Room for any sensible count; a longer stored text is ignored, not cut.
 constexpr DWORD kCountTextSize = 64;
+const char kSection[] = "Lumeck";
 
 Status SaveLumeckConfig(LumeckConfig& record, bool, WindowHandle);
 
-ProfileSettings<char16_t> gSettings("Lumeck");
+ProfileSettings<char16_t> gSettings(kSection);
 ConfigStore<LumeckConfig> gConfig(LumeckDefaults(), SaveLumeckConfig);
 void* gModule = nullptr;
 
@@ -25,14 +26,23 @@ Status SaveLumeckConfig(LumeckConfig& record, bool, WindowHandle) {
   return Status::Success();
 }
 
+// An ASCII name (section, key) for the wide profile functions.
+struct WideName {
+  explicit WideName(const char* name) {
+    size_t n = 0;
+    for (; name[n] != 0 && n + 1 < sizeof units / sizeof units[0]; ++n) units[n] = static_cast<wchar_t>(name[n]);
+    units[n] = 0;
+  }
+  wchar_t units[32];
+};
+
 // The stored disk count as text, or false when it is missing or too long.
 bool ReadCountText(char16_t (&text)[kCountTextSize]) {
   if (!gSettings.Known()) return false;
-  wchar_t key[sizeof "NewImage_DiskCount"];
-  for (size_t i = 0; i < sizeof key / sizeof key[0]; ++i) key[i] = static_cast<wchar_t>(kNewImageDiskCount[i]);
-  DWORD length = GetPrivateProfileStringW(L"Lumeck", key, L"", reinterpret_cast<wchar_t*>(text), kCountTextSize,
-                                          reinterpret_cast<const wchar_t*>(gSettings.Path()));
-  return length > 0 && length < kCountTextSize - 1;
+  DWORD read = GetPrivateProfileStringW(WideName(kSection).units, WideName(kNewImageDiskCount).units, L"",
+                                        reinterpret_cast<wchar_t*>(text), kCountTextSize,
+                                        reinterpret_cast<const wchar_t*>(gSettings.Path()));
+  return read > 0 && read < kCountTextSize - 1;
 }
 
 }  // namespace
