@@ -150,6 +150,7 @@ TEST(ParvelConfigDialog, OkSavesWhatEachControlChangedAndListingsFollow) {
   const std::string pattern2 = std::string(30, ' ') + "LEN=<len> STA=<start> VAR=<vars> BOD=<body> FLA=<flag> ATT=<attr>!";
   host::BoxLog log;
   Configure(plugin, log, [&](host::DialogDriver& d) {
+    EXPECT_TRUE(d.Click(IDC_AUTO_ENTER_DIR0));
     EXPECT_TRUE(d.Click(IDC_VIEW_PLAIN));
     EXPECT_FALSE(d.Enabled(IDC_AUTO_ENTER_DIR0));
     EXPECT_TRUE(d.Click(IDC_PARAMS_DECIMAL));
@@ -168,6 +169,7 @@ TEST(ParvelConfigDialog, OkSavesWhatEachControlChangedAndListingsFollow) {
 
   ParvelConfig expected = Defaults();
   expected.DirStructViewMode = kDirStructPlain;
+  expected.AutoEnterDir0 = false;
   expected.ShowDeleted = true;
   expected.ParamsPatternN = 2;
   expected.FileNamingMode = Naming(1, 3, pattern2);
