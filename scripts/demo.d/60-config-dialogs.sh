@@ -12,7 +12,8 @@ short() {  # the settings file without its long hexadecimal records
 }
 
 echo
-echo "--- Parvel: the dialog as it opens, and with an invalid pattern typed (OK disabled)"
+echo "--- Parvel: the dialog as it opens; then a pattern without <attr> typed: the"
+echo "    message line says it is invalid and OK cannot be pressed, so the script cancels"
 show configure "$conf/Parvel.wcx64" \
   --dialog="picture $DEMO/parvel-config.png; type 1023 <len> <start> <vars> <body> <flag>; picture $DEMO/parvel-config-invalid-pattern.png; click 1; click 2"
 echo
