@@ -11,6 +11,7 @@
 #include "common/unique.h"
 #include "common/host_exports.h"
 #include "common/wcx.h"
+#include "gostra_wcx/config_dialog.h"
 #include "gostra_wcx/gostra_config.h"
 #include "gostra_wcx/tape_archive.h"
 #include "gostra_wcx/tape_naming.h"
@@ -37,6 +38,11 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   // Start-up may stop at the path check; the plug-in then runs on its defaults.
   if (reason == DLL_PROCESS_ATTACH) GostraStartUp(module);
   return TRUE;
+}
+
+// The configuration dialog, on the host's user-interface thread over its window.
+void WCX_API ConfigurePacker(HWND parent, HINSTANCE module) {
+  runConfigDialog(reinterpret_cast<WindowHandle>(parent), reinterpret_cast<ModuleHandle>(module));
 }
 
 HANDLE WCX_API OpenArchive(tOpenArchiveData* data) {
