@@ -34,6 +34,16 @@ Status CountingSet::Grow() {
   return Status::Success();
 }
 
+uint32_t CountingSet::Find(uint64_t hash, uint32_t kind, const uint8_t* key, uint32_t length) const {
+  uint32_t at = static_cast<uint32_t>(hash) & (capacity_ - 1);
+  for (; slots_[at].key != nullptr; at = (at + 1) & (capacity_ - 1)) {
+    const Slot& slot = slots_[at];
+    if (slot.hash == hash && slot.kind == kind && slot.length == length && memcmp(slot.key, key, length) == 0)
+      break;
+  }
+  return at;
+}
+
 Status CountingSet::Add(uint32_t kind, const uint8_t* key, uint32_t length, uint32_t* earlier) {
   // Keep the table at most half full, so that probe runs stay short.
   if ((used_ + 1) * 2 > capacity_) {
@@ -41,21 +51,22 @@ Status CountingSet::Add(uint32_t kind, const uint8_t* key, uint32_t length, uint
     if (grown.failed()) return grown;
   }
   uint64_t hash = Hash(kind, key, length);
-  uint32_t at = static_cast<uint32_t>(hash) & (capacity_ - 1);
-  for (; slots_[at].key != nullptr; at = (at + 1) & (capacity_ - 1)) {
-    Slot& slot = slots_[at];
-    if (slot.hash == hash && slot.kind == kind && slot.length == length &&
-        memcmp(slot.key, key, length) == 0) {
-      *earlier = slot.count++;
-      return Status::Success();
-    }
+  Slot& slot = slots_[Find(hash, kind, key, length)];
+  if (slot.key != nullptr) {
+    *earlier = slot.count++;
+    return Status::Success();
   }
   // The empty key still needs an address of its own to mark the slot used.
   auto* copy = static_cast<uint8_t*>(Allocate(length == 0 ? 1 : length));
   if (copy == nullptr) return Status::OutOfMemory();
   memcpy(copy, key, length);
-  slots_[at] = Slot{hash, copy, length, kind, 1};
+  slot = Slot{hash, copy, length, kind, 1};
   ++used_;
   *earlier = 0;
   return Status::Success();
+}
+
+bool CountingSet::Contains(uint32_t kind, const uint8_t* key, uint32_t length) const {
+  if (capacity_ == 0) return false;
+  return slots_[Find(Hash(kind, key, length), kind, key, length)].key != nullptr;
 }

@@ -18,6 +18,8 @@ class CountingSet {
   // Adds one occurrence of (kind, key) and sets `earlier` to the number of
   // occurrences added before this one.
   Status Add(uint32_t kind, const uint8_t* key, uint32_t length, uint32_t* earlier);
+  // Whether (kind, key) has been added.
+  bool Contains(uint32_t kind, const uint8_t* key, uint32_t length) const;
 
  private:
   struct Slot {
@@ -28,6 +30,8 @@ class CountingSet {
     uint32_t count;
   };
   Status Grow();
+  // The slot of (kind, key), or the empty slot where it would go; the table has one.
+  uint32_t Find(uint64_t hash, uint32_t kind, const uint8_t* key, uint32_t length) const;
 
   Slot* slots_ = nullptr;
   uint32_t capacity_ = 0;  // a power of two

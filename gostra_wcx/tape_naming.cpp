@@ -26,8 +26,10 @@ uint8_t FoldCase(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>
 
 // A type character ends the name, where Windows would drop a space or a dot, so
 // those are escaped there too.
+bool NeedsEscape(uint8_t c) { return EscapeSet::Contains(c) || c >= 0x7F || c == '#'; }
+
 Status AppendEscaped(String& out, uint8_t c, bool typeCharacter = false) {
-  bool escape = EscapeSet::Contains(c) || c >= 0x7F || c == '#' || (typeCharacter && (c == ' ' || c == '.'));
+  bool escape = NeedsEscape(c) || (typeCharacter && (c == ' ' || c == '.'));
   if (!escape) return out.AppendChar(static_cast<char>(c));
   const char text[3] = {'#', kHexDigits[c >> 4], kHexDigits[c & 15]};
   return out.Append(text, 3);
@@ -39,9 +41,32 @@ uint32_t DecimalDigits(uint64_t value) {
   return digits;
 }
 
-uint32_t SeparatorLength(const GostraConfig& config) {
+constexpr uint32_t kEscapedSeparatorSize = 3 * (kSeparatorSize - 1);
+
+// Windows opens a name as a device when its part before the first dot, without
+// trailing spaces, is a device name: "NUL", "nul.bak" and "COM1 .x" alike. The
+// listed name always goes on with its own extension, so only that part counts.
+bool NamesDevice(const uint8_t* name, uint32_t count) {
+  uint32_t base = 0;
+  while (base < count && name[base] != '.') ++base;
+  while (base > 0 && name[base - 1] == ' ') --base;
+  return IsWindowsDeviceName(name, base);
+}
+
+// The separator as names carry it: escaped like a name. `out` holds at least
+// 3 * (kSeparatorSize - 1) bytes; returns the length.
+uint32_t EscapedSeparator(const GostraConfig& config, char* out) {
   uint32_t length = 0;
-  while (length < kSeparatorSize - 1 && config.separator[length] != 0) ++length;
+  for (uint32_t k = 0; k < kSeparatorSize - 1 && config.separator[k] != 0; ++k) {
+    uint8_t c = static_cast<uint8_t>(config.separator[k]);
+    if (NeedsEscape(c)) {
+      out[length++] = '#';
+      out[length++] = kHexDigits[c >> 4];
+      out[length++] = kHexDigits[c & 15];
+    } else {
+      out[length++] = static_cast<char>(c);
+    }
+  }
   return length;
 }
 
@@ -52,9 +77,9 @@ Status AppendNumberPrefix(String& out, const TapeModel& model, const TapeEntry& 
   if (entry.index >= kMaxNumberedEntries) return Status::Message("Internal error GN39");
   bool hex = config.numbering == kNumberingHex;
   Status result = AppendNumber(out, entry.index, hex ? 2 : 3, !hex);
-  uint32_t separator = SeparatorLength(config);
-  for (uint32_t k = 0; k < separator && result.ok(); ++k)
-    result = AppendEscaped(out, static_cast<uint8_t>(config.separator[k]));
+  char separator[kEscapedSeparatorSize];
+  uint32_t length = EscapedSeparator(config, separator);
+  if (result.ok()) result = out.Append(separator, length);
   return result;
 }
 
@@ -82,10 +107,7 @@ Status AppendTrdosName(String& out, const TapeModel& model, const TapeEntry& ent
   if (entry.writeHobetaHeader && count > tape::HobetaHeader::kNameLength) count = tape::HobetaHeader::kNameLength;
   // Without a prefix the name could be a Windows device, which would swallow the
   // extracted bytes; its first three characters are then escaped.
-  uint32_t visible = count;
-  while (visible > 0 && name[visible - 1] == ' ') --visible;
-  uint32_t escapeFirst =
-      model.config.numbering == kNumberingNone && IsWindowsDeviceName(name, visible) ? 3 : 0;
+  uint32_t escapeFirst = model.config.numbering == kNumberingNone && NamesDevice(name, count) ? 3 : 0;
   for (uint32_t k = 0; k < count && result.ok(); ++k) {
     if (k < escapeFirst) {
       const char text[3] = {'#', kHexDigits[name[k] >> 4], kHexDigits[name[k] & 15]};
@@ -183,16 +205,20 @@ void countDuplicates(TapeModel& model) {
 }
 
 uint32_t skipNumberPrefix(const char* name, size_t length, const GostraConfig& config) {
-  uint32_t separator = SeparatorLength(config);
-  static const uint32_t kWidths[] = {2, 3};
-  for (uint32_t width : kWidths) {
+  // Names carry the separator escaped, so that is the form to look for.
+  char escaped[kEscapedSeparatorSize];
+  uint32_t separator = EscapedSeparator(config, escaped);
+  // Where both widths fit (an empty separator, or one made of a digit), the
+  // width that names are numbered with now is the one meant.
+  static const uint32_t kHexFirst[] = {2, 3}, kDecimalFirst[] = {3, 2};
+  for (uint32_t width : config.numbering == kNumberingDecimal ? kDecimalFirst : kHexFirst) {
     if (length < width + separator) continue;
     bool digits = true;
     for (uint32_t k = 0; k < width && digits; ++k) {
       uint8_t c = static_cast<uint8_t>(name[k]);
       digits = width == 2 ? IsUpperHexDigit(c) : IsDecimalDigit(c);
     }
-    if (digits && memcmp(name + width, config.separator, separator) == 0) return width + separator;
+    if (digits && memcmp(name + width, escaped, separator) == 0) return width + separator;
   }
   return 0;
 }

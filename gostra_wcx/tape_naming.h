@@ -38,7 +38,8 @@ Status checkNames(TapeModel& model);
 void countDuplicates(TapeModel& model);
 
 // The length of a number prefix (two upper-case hexadecimal or three decimal
-// digits and the separator as stored) at the start of `name`, or 0.
+// digits and the separator, escaped as names carry it) at the start of `name`,
+// or 0. The width of the configured numbering is tried first.
 uint32_t skipNumberPrefix(const char* name, size_t length, const GostraConfig& config);
 // A name for a block without header: "headerless<digits>", or "data<digits>"
 // after any number prefix when `creationTime` is the headerless marker.

@@ -14,6 +14,7 @@
 namespace {
 
 using fixtures::Bytes;
+using fixtures::HobetaFile;
 using fixtures::Join;
 using fixtures::Pattern;
 using fixtures::TapBlock;
@@ -124,25 +125,6 @@ host::WcxAction Do(int operation, const std::string& target = "") {
 
 uint64_t Stamp(uint32_t low, uint32_t high) { return kStampBase + 200000ull * (low | (uint64_t{high} << 16)); }
 
-// A hobeta file as the format describes it: the 17-byte header, the body and
-// zero bytes up to whole sectors.
-Bytes Hobeta(const std::string& name8, uint8_t type, uint16_t start, uint16_t length, const Bytes& body) {
-  Bytes file(name8.begin(), name8.end());
-  file.resize(8, ' ');
-  uint32_t sectors = static_cast<uint32_t>((body.size() + 255) / 256);
-  file.insert(file.end(), {type, static_cast<uint8_t>(start), static_cast<uint8_t>(start >> 8),
-                           static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8), 0,
-                           static_cast<uint8_t>(sectors)});
-  uint32_t sum = 0;
-  for (uint8_t b : file) sum += b;
-  uint16_t check = static_cast<uint16_t>(sum * 257 + 105);
-  file.push_back(static_cast<uint8_t>(check));
-  file.push_back(static_cast<uint8_t>(check >> 8));
-  file.insert(file.end(), body.begin(), body.end());
-  file.resize(17 + sectors * 256, 0);
-  return file;
-}
-
 // One of each kind of entry, with what each form lists and extracts.
 struct Expected {
   std::string trdos, hobeta, parvel;  // listed names
@@ -168,17 +150,17 @@ Sample MixedTape() {
   std::string gap(31, ' ');
   s.entries = {
       {"000!   GAME.B", "000!   GAME.$B", "GAME.0" + gap + "012C 000A 00FA 0000 FF 00", Join({game, trailer}),
-       Hobeta("GAME", 'B', 300, 250, Join({game, trailer})), game, Stamp(300, 250), 21 + 304},
+       HobetaFile("GAME", 'B', 300, 250, Join({game, trailer})), game, Stamp(300, 250), 21 + 304},
       {"001!   SCREEN.C", "001!   SCREEN.$C", "SCREEN.3" + gap + "1B00 4000 8000 0000 FF 00", screen,
-       Hobeta("SCREEN", 'C', 16384, 6912, screen), screen, Stamp(16384, 6912), 21 + 6916},
+       HobetaFile("SCREEN", 'C', 16384, 6912, screen), screen, Stamp(16384, 6912), 21 + 6916},
       {"002!   SMALL.C", "002!   SMALL.$C", "SMALL.3" + gap + "0064 0000 8000 0000 FF 00", small,
-       Hobeta("SMALL", 'C', 0, 100, small), small, Stamp(0, 100), 21 + 104},
-      {"003!   data1", "003!   data1.$C", "headerless1", lone, Hobeta("data1", 'C', 0, 98, lone), lone,
+       HobetaFile("SMALL", 'C', 0, 100, small), small, Stamp(0, 100), 21 + 104},
+      {"003!   data1", "003!   data1.$C", "headerless1", lone, HobetaFile("data1", 'C', 0, 98, lone), lone,
        kHeaderlessMarker, 102},
       {"004!   ARRAY.#01", "004!   ARRAY.$#01", "ARRAY.1" + gap + "0008 8E00 8000 0000 FF 00", {},
-       Hobeta("ARRAY", 1, 0x8E00, 8, {}), {}, Stamp(0x8E00, 8), 21},
+       HobetaFile("ARRAY", 1, 0x8E00, 8, {}), {}, Stamp(0x8E00, 8), 21},
       {"005!   SHORT.B", "005!   SHORT.$B", "SHORT.0" + gap + "001E 9C40 001E 0000 FF 00", shorter,
-       Hobeta("SHORT", 'B', 30, 30, shorter), shorter, Stamp(30, 30), 21 + 24},
+       HobetaFile("SHORT", 'B', 30, 30, shorter), shorter, Stamp(30, 30), 21 + 24},
   };
   return s;
 }
