@@ -85,7 +85,9 @@ int WCX_API DeleteFiles(char* packedFile, char* deleteList) {
   tOpenArchiveData data = {};
   data.ArcName = packedFile;
   data.OpenMode = PK_OM_EXTRACT;
-  TapeArchive* archive = openArchive(&data);  // shows its own failure
+  // Opened as for listing, with its checks and what they show, but only
+  // outlined: the deletion walks the entries itself without keeping them.
+  TapeArchive* archive = openArchive(&data, false);
   if (archive == nullptr) return data.OpenResult;
   Status result = deleteEntries(archive, deleteList);
   ShowError(result, nullptr);

@@ -29,14 +29,16 @@ Status readImageTimes(fileHandle& image, uint64_t* creation, uint64_t* lastWrite
 // OpenArchive and CloseArchive as the host calls them: a new record on the
 // guarded heap with a snapshot of the configuration, the image opened and
 // listed; a failure is shown and its code put into `data->OpenResult`. Closing
-// frees the record and gives the result of closing the image.
-TapeArchive* openArchive(tOpenArchiveData* data);
+// frees the record and gives the result of closing the image. Without
+// `listEntries` the image is only outlined (deleting walks it again itself),
+// with the same checks and failures.
+TapeArchive* openArchive(tOpenArchiveData* data, bool listEntries = true);
 Status closeArchive(TapeArchive* archive);
 
 // Opens and maps the image at `path`, reads its times, lists it and checks the
-// names; the model's configuration must be set. On failure the caller frees the
-// record, which closes the image if it is still open.
-Status openTape(TapeArchive& archive, const char* path);
+// names (or only outlines it); the model's configuration must be set. On
+// failure the caller frees the record, which closes the image if it is still open.
+Status openTape(TapeArchive& archive, const char* path, bool listEntries = true);
 
 // Tests (PK_TEST) or extracts (PK_EXTRACT, to `destName`) one entry; any other
 // operation only checks it. A failed extraction leaves no file behind.

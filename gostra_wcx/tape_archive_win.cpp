@@ -8,6 +8,7 @@
 #include "common/unique.h"
 #include "common/wcx.h"
 #include "gostra_wcx/tape_archive.h"
+#include "gostra_wcx/tape_delete.h"
 #include "gostra_wcx/tape_naming.h"
 
 using namespace tape;
@@ -56,7 +57,7 @@ Status readImageTimes(fileHandle& image, uint64_t* creation, uint64_t* lastWrite
   return Status::Success();
 }
 
-TapeArchive* openArchive(tOpenArchiveData* data) {
+TapeArchive* openArchive(tOpenArchiveData* data, bool listEntries) {
   StirWithTime();
   Stir(data, kOpenRecordBytes);
   auto* archive = New<TapeArchive>();
@@ -67,7 +68,7 @@ TapeArchive* openArchive(tOpenArchiveData* data) {
   }
   GetConfig(archive->model.config);
   archive->openMode = static_cast<uint32_t>(data->OpenMode);
-  Status result = openTape(*archive, data->ArcName);
+  Status result = openTape(*archive, data->ArcName, listEntries);
   if (result.failed()) {
     Delete(archive);
     ShowError(result, nullptr);
@@ -85,7 +86,7 @@ Status closeArchive(TapeArchive* archive) {
   return closed;
 }
 
-Status openTape(TapeArchive& archive, const char* path) {
+Status openTape(TapeArchive& archive, const char* path, bool listEntries) {
   size_t length = strlen(path);
   if (length + 1 > kArchivePathSize) return Status::Message(kPathTooLong);
   memcpy(archive.archivePath, path, length + 1);
@@ -101,6 +102,7 @@ Status openTape(TapeArchive& archive, const char* path) {
   }
   // The view is exactly the mapped size; an empty file has no view to read.
   const uint8_t* bytes = archive.imageFile.IsEmptyMapping() ? nullptr : archive.imageFile.View();
+  if (!listEntries) return outlineTape(archive.model, bytes, archive.imageFile.MappedSize());
   result = parseImage(archive.model, bytes, archive.imageFile.MappedSize());
   if (result.failed()) return result;
   return checkNames(archive.model);

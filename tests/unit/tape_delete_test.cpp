@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,7 @@ Result Delete(const Bytes& image, const std::vector<std::string>& names, const G
   model.config = config;
   model.dosTime = 0x58A36C2Du;
   Result result;
-  EXPECT_TRUE(parseImage(model, image.data(), image.size()).ok());
-  EXPECT_TRUE(checkNames(model).ok());
+  EXPECT_TRUE(outlineTape(model, image.data(), image.size()).ok());
   DeleteNames list;
   EXPECT_TRUE(list.Load(List(names).c_str()).ok());
   result.status = keepEntries(model, image.data(), image.size(), list, Collect, &result);
@@ -174,6 +174,99 @@ TEST(TapeDelete, AnEmptyTapeAndAnEmptyList) {
   EXPECT_EQ(empty.runs, 0u);
   Sample s = MixedTape();
   EXPECT_EQ(Delete(s.image, {}).kept, s.image);
+}
+
+// A deletion names the entries in one pass of its own: every name it forms must
+// be the one listing shows, duplicates and all, in every form.
+TEST(TapeDelete, ItNamesEntriesAsListingDoes) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 300; ++round) {
+    GostraConfig config = GostraDefaults();
+    config.numbering = random() % 3;
+    config.extractHobeta = random() % 2;
+    config.parvelCompatible = random() % 3 == 0;
+    // Few names, so that many repeat in either letter case.
+    static const char* const kNames[] = {"A", "a", "GAME", "game", "X#Y", "NUL.BAK"};
+    std::vector<Bytes> entries;
+    int count = 1 + random() % 40;
+    for (int i = 0; i < count; ++i) {
+      Bytes data = TapData(Pattern(random() % 20, uint8_t(i)));
+      if (random() % 4 == 0) {
+        entries.push_back(data);
+      } else {
+        Bytes header = TapHeader(random() % 2 ? 3 : 0, kNames[random() % 6], 5, 0, 0);
+        entries.push_back(random() % 5 == 0 ? header : Join({header, data}));
+      }
+    }
+    // A header alone followed by a lone data block would make one entry of them.
+    for (size_t i = 0; i + 1 < entries.size(); ++i)
+      if (entries[i].size() == 21 && entries[i][2] == 0x00 && entries[i + 1][2] == 0xFF)
+        entries[i] = Join({entries[i], TapData({})});
+    Bytes image = Join(entries);
+    TapeModel listed;
+    listed.config = config;
+    listed.dosTime = 0x58A36C2Du;
+    ASSERT_TRUE(parseImage(listed, image.data(), image.size()).ok());
+    ASSERT_TRUE(checkNames(listed).ok());
+    ASSERT_EQ(listed.entries.Count(), entries.size());
+    std::vector<std::string> names;
+    std::vector<size_t> deleted;
+    String name;
+    for (uint32_t i = 0; i < listed.entries.Count(); ++i) {
+      ASSERT_TRUE(entryName(listed, *listed.entries.At(i), true, name).ok());
+      if (random() % 2) {
+        names.emplace_back(name.Data(), name.Length());
+        deleted.push_back(i);
+      }
+    }
+    Result result = Delete(image, names, config);
+    ASSERT_TRUE(result.status.ok());
+    Bytes expected;
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (std::find(deleted.begin(), deleted.end(), i) == deleted.end()) expected = Join({expected, entries[i]});
+    EXPECT_EQ(result.kept, expected) << round;
+  }
+}
+
+// Outlining a tape for deleting refuses what opening it for listing refuses.
+TEST(TapeDelete, OutliningRefusesWhatListingRefuses) {
+  Bytes header = TapHeader(0, "P", 1, 0, 1);
+  Bytes badHeader = header;
+  badHeader[6] ^= 1;
+  Bytes tiny = TapData({});
+  Bytes many, numbered;
+  for (int i = 0; i < 100001; ++i) many.insert(many.end(), tiny.begin(), tiny.end());
+  for (int i = 0; i < 257; ++i) numbered.insert(numbered.end(), tiny.begin(), tiny.end());
+  GostraConfig unnumbered = GostraDefaults();
+  unnumbered.numbering = kNumberingNone;
+  struct Case {
+    const char* what;
+    Bytes image;
+    GostraConfig config;
+  } cases[] = {
+      {"one byte", {0x01}, GostraDefaults()},
+      {"a length word of 0 after a header", Join({header, {0, 0, 0xFF}}), GostraDefaults()},
+      {"a header cut short", Bytes(header.begin(), header.end() - 2), GostraDefaults()},
+      {"a wrong header checksum", Join({TapData({1}), badHeader}), GostraDefaults()},
+      {"100001 entries", many, unnumbered},
+      {"257 numbered entries", numbered, GostraDefaults()},
+      {"257 entries unnumbered", numbered, unnumbered},
+      {"a truncated last block", Join({header, Bytes{9, 0, 0xFF, 1}}), GostraDefaults()},
+  };
+  for (const auto& c : cases) {
+    TapeModel listed, outlined;
+    listed.config = outlined.config = c.config;
+    Status expected = parseImage(listed, c.image.data(), c.image.size());
+    if (expected.ok()) expected = checkNames(listed);
+    Status got = outlineTape(outlined, c.image.data(), c.image.size());
+    EXPECT_EQ(got.flags, expected.flags) << c.what;
+    EXPECT_EQ(got.hostCode, expected.hostCode) << c.what;
+    EXPECT_EQ(got.message, expected.message) << c.what;
+    if (expected.ok()) {
+      EXPECT_EQ(outlined.outlinedCount, listed.entries.Count()) << c.what;
+      EXPECT_EQ(outlined.headerlessDigits, listed.headerlessDigits) << c.what;
+    }
+  }
 }
 
 }  // namespace
