@@ -366,7 +366,7 @@ TEST(GostraPack, RefusalsLeaveTheTapeAsItWas) {
   it::WriteFileBytes(nearly, full);
   EXPECT_EQ(Pack(Defaults(), nearly, src, {"over.C"}).code, 1);
   EXPECT_EQ(it::FileSize(nearly), 31457000u);
-  EXPECT_EQ(Pack(Defaults(), nearly, src, {"fits.C"}).code, 0);
+  PackOk(Defaults(), nearly, src, {"fits.C"});
   EXPECT_EQ(it::FileSize(nearly), 31457000u + 21 + 280);
 }
 
@@ -461,6 +461,7 @@ TEST(GostraPack, MoveModeDeletesTheSourcesOnlyOnceTheTapeIsWritten) {
   EXPECT_FALSE(it::FileExists(src + "\\dir\\B.C"));
   EXPECT_EQ(it::ReadFileBytes(image), Join({before, TapHeader(3, "A", 1, 0, 0x8000), TapData({1}),
                                             TapHeader(3, "B", 1, 0, 0x8000), TapData({2})}));
+  gostra_it::ExpectOutsideReadersAgree(image);
 }
 
 // ---- Deleting.
@@ -536,11 +537,9 @@ TEST(GostraDelete, BlocksOfLengthOneAndWrongChecksumsAreCopied) {
                      TapData({1})});
   std::string image = folder.Path("odd.tap");
   it::WriteFileBytes(image, tape);
-  Outcome outcome = Delete(Defaults(), image, {"002!   X.C"});
-  EXPECT_EQ(outcome.code, 0);
+  DeleteOk(Defaults(), image, {"002!   X.C"});
   EXPECT_EQ(it::ReadFileBytes(image), Join({TapHeader(3, "BAD", 40, 0, 0x8000), bad, Bytes{0x01, 0x00, 0xFF}}));
-  outcome = Delete(Defaults(), image, {"001!   data1"});
-  EXPECT_EQ(outcome.code, 0);
+  DeleteOk(Defaults(), image, {"001!   data1"});
   EXPECT_EQ(it::ReadFileBytes(image), Join({TapHeader(3, "BAD", 40, 0, 0x8000), bad}));
 }
 
