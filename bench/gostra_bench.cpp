@@ -186,15 +186,17 @@ void DeleteHalf(const host::WcxPlugin& gostra, const std::string& folder) {
     if (GetFileAttributesW(original.c_str()) == INVALID_FILE_ATTRIBUTES) WriteWhole(path, Tape(entries, false));
     std::string image = folder + "\\deleting.tap";
     std::wstring wideImage = host::FromUtf8(image);
-    std::vector<std::string> names;
-    for (uint32_t i = 0; i < entries; i += 2) names.push_back("F" + std::to_string(i) + ".C");
+    // The delete list as the file manager passes it: names ended by an empty one.
+    std::string names;
+    for (uint32_t i = 0; i < entries; i += 2) names += "F" + std::to_string(i) + ".C" + '\0';
+    names += '\0';
+    std::string ansiImage = host::AnsiFromUtf8(image);
     int runs = entries >= 100000 ? 7 : 15;
     std::vector<double> ours, copies, flushed;
-    host::BoxLog log;
     for (int run = 0; run < runs; ++run) {
       CopyFileW(original.c_str(), wideImage.c_str(), FALSE);
       int result = -1;
-      ours.push_back(Seconds([&] { result = host::Delete(gostra, image, names, true, log).result; }));
+      ours.push_back(Seconds([&] { result = gostra.DeleteFiles(&ansiImage[0], &names[0]); }));
       if (result != 0) printf("  DeleteFiles returned %d\n", result);
       std::wstring copy = host::FromUtf8(folder + "\\copy.tap");
       copies.push_back(Seconds([&] { CopyRaw(original, copy, false); }));
@@ -229,15 +231,15 @@ void AppendSmallFiles(const host::WcxPlugin& gostra, const std::string& folder) 
   std::wstring wideImage = host::FromUtf8(image);
   std::vector<double> ours, floor;
   std::vector<uint8_t> buffer(65536);
-  host::BoxLog log;
+  std::string addList;
+  for (const std::string& name : names) addList += name + '\0';
+  addList += '\0';
+  std::string ansiImage = host::AnsiFromUtf8(image), srcPath = host::AnsiFromUtf8(src + "\\");
   for (int run = 0; run < 7; ++run) {
     DeleteFileW(wideImage.c_str());
-    host::PackRequest request;
-    request.image = image;
-    request.srcPath = src + "\\";
-    request.names = names;
     int result = -1;
-    ours.push_back(Seconds([&] { result = host::Pack(gostra, request, log).result; }));
+    ours.push_back(
+        Seconds([&] { result = gostra.PackFiles(&ansiImage[0], nullptr, &srcPath[0], &addList[0], 0); }));
     if (result != 0) printf("  PackFiles returned %d\n", result);
     HANDLE made = CreateFileW(wideImage.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     LARGE_INTEGER size;

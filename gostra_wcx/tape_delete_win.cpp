@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kTemporaryAttempts = 5;
 constexpr DWORD kAttemptPause = 5;  // ms
-constexpr uint32_t kWriteBufferSize = 1u << 20;
+// Larger writes gain nothing; a larger buffer is only more memory to touch.
+constexpr uint32_t kWriteBufferSize = 64 * 1024;
 
 bool StartsWith(const char16_t* text, const char* prefix) {
   for (; *prefix != 0; ++text, ++prefix)
