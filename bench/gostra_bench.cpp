@@ -3,11 +3,14 @@
 // with distinct names and with one name for all (the most duplicates); and our
 // listing of the largest tape against tzxlist, an independent reader, reading
 // the same file in the same run (timed natively by its own shell, without the
-// cost of starting it).
+// cost of starting it). Then the writing side: deleting half of the entries of
+// the same tapes, the largest against copying the file raw, and appending
+// 10,000 small files against reading them and writing the same bytes raw.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,26 +103,9 @@ double TzxlistSeconds(const std::string& tape, const std::string& unixFolder, co
   return atof(text) / 1e9;
 }
 
-}  // namespace
-
-int wmain() {
-  // Tapes and the plug-in's copy live where tzxlist finds them too.
-  std::string unixFolder = "/tmp/zxbench-gostra-" + std::to_string(GetCurrentProcessId());
-  std::string folder = "Z:" + unixFolder;
-  for (char& c : folder)
-    if (c == '/') c = '\\';
-  bench::RemoveTree(folder);
-  CreateDirectoryW(host::FromUtf8(folder).c_str(), nullptr);
-  const char settings[] = "[Gostra]\r\nFileNameNumbering=0\r\n";
-  WriteWhole(folder + "\\Gostra.cfg", Bytes(settings, settings + sizeof settings - 1));
-  CopyFileW(host::FromUtf8(BinFolder() + "\\Gostra.wcx64").c_str(), host::FromUtf8(folder + "\\Gostra.wcx64").c_str(),
-            FALSE);
-  host::WcxPlugin gostra;
-  std::string error;
-  if (!gostra.Load(host::FromUtf8(folder + "\\Gostra.wcx64"), &error)) {
-    printf("%s\n", error.c_str());
-    return 1;
-  }
+// Opening and listing, with distinct names and with one name for all; then
+// the largest against tzxlist reading it.
+void ListAndCompare(const host::WcxPlugin& gostra, const std::string& folder, const std::string& unixFolder) {
   auto header = std::make_unique<tHeaderData>();
 
   printf("Opening and listing tapes of header and data pairs (median of runs):\n");
@@ -163,6 +149,153 @@ int wmain() {
     bench::ReportRatio("  plug-in: open, list all (floor: tzxlist reading it)", ours[ours.size() / 2],
                        theirs[theirs.size() / 2], 1.0);
   }
+}
+
+double Seconds(const std::function<void()>& work) { return bench::MedianSeconds(1, work); }
+
+double Median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// A copy of the file, written and flushed: the floor of any change that
+// rewrites a file and makes sure it is on the disk.
+void CopyRaw(const std::wstring& from, const std::wstring& to, bool flush) {
+  HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  LARGE_INTEGER size;
+  GetFileSizeEx(in, &size);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
+  DWORD done = 0;
+  ReadFile(in, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+  CloseHandle(in);
+  HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+  if (flush) FlushFileBuffers(out);
+  CloseHandle(out);
+}
+
+// DeleteFiles with every other entry of the distinct-name tapes named (the
+// tape is put back before every run, outside the timing).
+void DeleteHalf(const host::WcxPlugin& gostra, const std::string& folder) {
+  printf("Deleting every other entry (half of them) through DeleteFiles (median of runs):\n");
+  double perEntryFirst = 0;
+  double largestOurs = 0, largestCopy = 0, largestCopyFlushed = 0;
+  for (uint32_t entries : {1000u, 10000u, 100000u}) {
+    std::string path = folder + "\\distinct" + std::to_string(entries) + ".tap";
+    std::wstring original = host::FromUtf8(path);
+    if (GetFileAttributesW(original.c_str()) == INVALID_FILE_ATTRIBUTES) WriteWhole(path, Tape(entries, false));
+    std::string image = folder + "\\deleting.tap";
+    std::wstring wideImage = host::FromUtf8(image);
+    // The delete list as the file manager passes it: names ended by an empty one.
+    std::string names;
+    for (uint32_t i = 0; i < entries; i += 2) names += "F" + std::to_string(i) + ".C" + '\0';
+    names += '\0';
+    std::string ansiImage = host::AnsiFromUtf8(image);
+    int runs = entries >= 100000 ? 7 : 15;
+    std::vector<double> ours, copies, flushed;
+    for (int run = 0; run < runs; ++run) {
+      CopyFileW(original.c_str(), wideImage.c_str(), FALSE);
+      int result = -1;
+      ours.push_back(Seconds([&] { result = gostra.DeleteFiles(&ansiImage[0], &names[0]); }));
+      if (result != 0) printf("  DeleteFiles returned %d\n", result);
+      std::wstring copy = host::FromUtf8(folder + "\\copy.tap");
+      copies.push_back(Seconds([&] { CopyRaw(original, copy, false); }));
+      flushed.push_back(Seconds([&] { CopyRaw(original, copy, true); }));
+    }
+    double perEntry = 1e6 * Median(ours) / entries;
+    if (perEntryFirst == 0) perEntryFirst = perEntry;
+    printf("  %6u entries: %9.6f s   %6.3f us per entry (x%.2f of 1,000)\n", entries, Median(ours), perEntry,
+           perEntry / perEntryFirst);
+    fflush(stdout);
+    largestOurs = Median(ours);
+    largestCopy = Median(copies);
+    largestCopyFlushed = Median(flushed);
+  }
+  bench::ReportRatio("  100,000 entries (floor: copying the file raw and flushing it)", largestOurs,
+                     largestCopyFlushed, 2.0);
+  bench::ReportRatio("  100,000 entries (floor: copying the file raw, no flush)", largestOurs, largestCopy, 2.0);
+}
+
+// PackFiles of 10,000 files of 10 to 40 bytes into a new tape, against reading
+// the same files and writing the same bytes (the tape it makes) raw, flushed.
+void AppendSmallFiles(const host::WcxPlugin& gostra, const std::string& folder) {
+  printf("Appending 10,000 small files through PackFiles (median of 7 runs):\n");
+  std::string src = folder + "\\small";
+  CreateDirectoryW(host::FromUtf8(src).c_str(), nullptr);
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < 10000; ++i) {
+    names.push_back("S" + std::to_string(i) + ".C");
+    WriteWhole(src + "\\" + names.back(), fixtures::Pattern(10 + i % 31, static_cast<uint8_t>(i)));
+  }
+  std::string image = folder + "\\appended.tap";
+  std::wstring wideImage = host::FromUtf8(image);
+  std::vector<double> ours, floor;
+  std::vector<uint8_t> buffer(65536);
+  std::string addList;
+  for (const std::string& name : names) addList += name + '\0';
+  addList += '\0';
+  std::string ansiImage = host::AnsiFromUtf8(image), srcPath = host::AnsiFromUtf8(src + "\\");
+  for (int run = 0; run < 7; ++run) {
+    DeleteFileW(wideImage.c_str());
+    int result = -1;
+    ours.push_back(
+        Seconds([&] { result = gostra.PackFiles(&ansiImage[0], nullptr, &srcPath[0], &addList[0], 0); }));
+    if (result != 0) printf("  PackFiles returned %d\n", result);
+    HANDLE made = CreateFileW(wideImage.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER size;
+    GetFileSizeEx(made, &size);
+    std::vector<uint8_t> tape(static_cast<size_t>(size.QuadPart));
+    DWORD done = 0;
+    ReadFile(made, tape.data(), static_cast<DWORD>(tape.size()), &done, nullptr);
+    CloseHandle(made);
+    std::wstring raw = host::FromUtf8(folder + "\\raw.tap");
+    floor.push_back(Seconds([&] {
+      for (const std::string& name : names) {
+        HANDLE in = CreateFileW(host::FromUtf8(src + "\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &done, nullptr);
+        CloseHandle(in);
+      }
+      HANDLE out = CreateFileW(raw.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      WriteFile(out, tape.data(), static_cast<DWORD>(tape.size()), &done, nullptr);
+      FlushFileBuffers(out);
+      CloseHandle(out);
+    }));
+  }
+  bench::ReportRatio("  10,000 files (floor: reading them, writing the tape raw)", Median(ours), Median(floor), 1.5);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // Tapes and the plug-in's copy live where tzxlist finds them too.
+  std::string unixFolder = "/tmp/zxbench-gostra-" + std::to_string(GetCurrentProcessId());
+  std::string folder = "Z:" + unixFolder;
+  for (char& c : folder)
+    if (c == '/') c = '\\';
+  bench::RemoveTree(folder);
+  CreateDirectoryW(host::FromUtf8(folder).c_str(), nullptr);
+  const char settings[] = "[Gostra]\r\nFileNameNumbering=0\r\n";
+  WriteWhole(folder + "\\Gostra.cfg", Bytes(settings, settings + sizeof settings - 1));
+  CopyFileW(host::FromUtf8(BinFolder() + "\\Gostra.wcx64").c_str(), host::FromUtf8(folder + "\\Gostra.wcx64").c_str(),
+            FALSE);
+  host::WcxPlugin gostra;
+  std::string error;
+  if (!gostra.Load(host::FromUtf8(folder + "\\Gostra.wcx64"), &error)) {
+    printf("%s\n", error.c_str());
+    return 1;
+  }
+  // Parts may be chosen by name: list, delete, append (all by default).
+  auto wanted = [&](const wchar_t* part) {
+    if (argc < 2) return true;
+    for (int i = 1; i < argc; ++i)
+      if (wcscmp(argv[i], part) == 0) return true;
+    return false;
+  };
+  if (wanted(L"list")) ListAndCompare(gostra, folder, unixFolder);
+  if (wanted(L"delete")) DeleteHalf(gostra, folder);
+  if (wanted(L"append")) AppendSmallFiles(gostra, folder);
+
   FreeLibrary(gostra.module);
   bench::RemoveTree(folder);
   return 0;

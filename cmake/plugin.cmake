@@ -4,6 +4,12 @@
 # deliverable's text width and error caption, so it is a list of sources rather
 # than one library.
 
+# The project's version for the code (project_version.h), as the version
+# resource has it.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/project_version.h.in
+  ${PROJECT_BINARY_DIR}/generated/project_version.h @ONLY)
+include_directories(${PROJECT_BINARY_DIR}/generated)
+
 set(COMMON_PORTABLE_SOURCES
   ${PROJECT_SOURCE_DIR}/common/status.cpp
   ${PROJECT_SOURCE_DIR}/common/fatal.cpp
@@ -15,6 +21,7 @@ set(COMMON_PORTABLE_SOURCES
   ${PROJECT_SOURCE_DIR}/common/naming.cpp
   ${PROJECT_SOURCE_DIR}/common/settings.cpp
   ${PROJECT_SOURCE_DIR}/common/naming_settings.cpp
+  ${PROJECT_SOURCE_DIR}/common/about_text.cpp
 )
 set(COMMON_WINDOWS_SOURCES
   ${PROJECT_SOURCE_DIR}/common/os_win.cpp

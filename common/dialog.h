@@ -76,6 +76,14 @@ class DialogBase {
   // WM_COMMAND's parts.
   static int CommandId(uintptr_t wParam) { return static_cast<int>(wParam & 0xFFFF); }
   static int Notification(uintptr_t wParam) { return static_cast<int>((wParam >> 16) & 0xFFFF); }
+  static constexpr int kEditChanged = 0x0300;  // EN_CHANGE
+
+  // Radio buttons first..last: checks `id` and clears the others (none when
+  // `id` is outside the range); the first checked id, or 0 when none is.
+  void CheckRadio(int first, int last, int id);
+  int CheckedRadio(int first, int last);
+  // The typing limit of an edit, in characters.
+  void LimitItemText(int id, size_t characters);
 
  private:
   FontHandle previousFont_ = nullptr;

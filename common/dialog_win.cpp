@@ -128,6 +128,22 @@ void DialogBase::CheckItem(int id, bool checked) {
   CheckDlgButton(AsWindow(window), id, checked ? BST_CHECKED : BST_UNCHECKED);
 }
 
+void DialogBase::CheckRadio(int first, int last, int id) {
+  if (id >= first && id <= last) {
+    CheckRadioButton(AsWindow(window), first, last, id);
+  } else {
+    for (int each = first; each <= last; ++each) CheckItem(each, false);
+  }
+}
+
+int DialogBase::CheckedRadio(int first, int last) {
+  for (int id = first; id <= last; ++id)
+    if (IsItemChecked(id)) return id;
+  return 0;
+}
+
+void DialogBase::LimitItemText(int id, size_t characters) { SendItem(id, EM_LIMITTEXT, characters, 0); }
+
 intptr_t DialogBase::SendItem(int id, uint32_t message, uintptr_t wParam, intptr_t lParam) {
 #if COMMON_TEXT_WIDE
   return SendDlgItemMessageW(AsWindow(window), id, message, wParam, lParam);

@@ -7,7 +7,7 @@
 namespace {
 
 ProfileSettings<char> gSettings("Gostra");
-ConfigStore<GostraConfig> gConfig(GostraDefaults(), saveConfig);
+ConfigStore<GostraConfig> gConfig(GostraDefaults(), saveConfig, ShowError);
 void* gModule = nullptr;
 
 }  // namespace

@@ -6,20 +6,18 @@
 #include <cstring>
 
 #include "common/error_display.h"
-#include "common/heap.h"
 #include "common/string.h"
-#include "common/unique.h"
 #include "common/host_exports.h"
 #include "common/wcx.h"
+#include "gostra_wcx/config_dialog.h"
 #include "gostra_wcx/gostra_config.h"
 #include "gostra_wcx/tape_archive.h"
+#include "gostra_wcx/tape_write.h"
 #include "gostra_wcx/tape_naming.h"
 
 namespace {
 
 const char kDestPathRefused[] = "DestPath is not null.\nPlease report this error to plugin author.";
-// The fields of the host's open record, without the padding of 64-bit builds.
-constexpr size_t kOpenRecordBytes = offsetof(tOpenArchiveData, CmtState) + sizeof(int);
 // ReadHeader clears the record up to CmtState, which stays as the host set it;
 // in 64-bit builds this also stays inside what every host allocates.
 constexpr size_t kHeaderClearedBytes = offsetof(tHeaderData, CmtState);
@@ -39,28 +37,12 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   return TRUE;
 }
 
-HANDLE WCX_API OpenArchive(tOpenArchiveData* data) {
-  StirWithTime();
-  Stir(data, kOpenRecordBytes);
-  auto* archive = New<TapeArchive>();
-  if (archive == nullptr) {
-    ShowError(Status::OutOfMemory(), nullptr);
-    data->OpenResult = E_NO_MEMORY;
-    return nullptr;
-  }
-  GetConfig(archive->model.config);
-  archive->openMode = static_cast<uint32_t>(data->OpenMode);
-  Status result = openTape(*archive, data->ArcName);
-  if (result.failed()) {
-    Delete(archive);
-    ShowError(result, nullptr);
-    data->OpenResult = ToHostCode(result);
-    return nullptr;
-  }
-  archive->cursor = 0;
-  data->OpenResult = 0;
-  return archive;
+// The configuration dialog, on the host's user-interface thread over its window.
+void WCX_API ConfigurePacker(HWND parent, HINSTANCE module) {
+  runConfigDialog(reinterpret_cast<WindowHandle>(parent), reinterpret_cast<ModuleHandle>(module));
 }
+
+HANDLE WCX_API OpenArchive(tOpenArchiveData* data) { return openArchive(data); }
 
 int WCX_API ReadHeader(HANDLE handle, tHeaderData* header) {
   auto* archive = static_cast<TapeArchive*>(handle);
@@ -97,11 +79,26 @@ int WCX_API ProcessFile(HANDLE handle, int operation, char* destPath, char* dest
   return ToHostCode(result);
 }
 
-int WCX_API CloseArchive(HANDLE handle) {
-  auto* archive = static_cast<TapeArchive*>(handle);
-  Status closed = archive->imageFile.Close(true);
-  Delete(archive);
-  return ToHostCode(closed);
+int WCX_API CloseArchive(HANDLE handle) { return ToHostCode(closeArchive(static_cast<TapeArchive*>(handle))); }
+
+int WCX_API PackFiles(char* packedFile, char* /*subPath: a tape has no folders*/, char* srcPath, char* addList,
+                      int flags) {
+  Status result = packFiles(packedFile, srcPath, addList, (flags & PK_PACK_MOVE_FILES) != 0);
+  ShowError(result, nullptr);
+  return ToHostCode(result);
+}
+
+int WCX_API DeleteFiles(char* packedFile, char* deleteList) {
+  tOpenArchiveData data = {};
+  data.ArcName = packedFile;
+  data.OpenMode = PK_OM_EXTRACT;
+  // Opened as for listing, with its checks and what they show, but only
+  // outlined: the deletion walks the entries itself without keeping them.
+  TapeArchive* archive = openArchive(&data, false);
+  if (archive == nullptr) return data.OpenResult;
+  Status result = deleteEntries(archive, deleteList);
+  ShowError(result, nullptr);
+  return ToHostCode(result);
 }
 
 int WCX_API GetPackerCaps() { return kCapabilities; }

@@ -6,9 +6,11 @@
 
 #include "common/file_handle.h"
 #include "common/status.h"
+#include "common/wcx.h"
 #include "gostra_wcx/tape_model.h"
 
 constexpr uint32_t kArchivePathSize = 260;  // 259 characters and the terminator
+constexpr uint64_t kLargestImage = 0x7FFFFFFF;  // images of 2 GiB and more are refused (14)
 
 struct TapeArchive {
   fileHandle imageFile;
@@ -20,10 +22,23 @@ struct TapeArchive {
   char archivePath[kArchivePathSize] = {};
 };
 
+// The times of an open image: 15 when they cannot be read or the last write
+// has no MS-DOS time (before 1980).
+Status readImageTimes(fileHandle& image, uint64_t* creation, uint64_t* lastWrite, uint32_t* dosTime);
+
+// OpenArchive and CloseArchive as the host calls them: a new record on the
+// guarded heap with a snapshot of the configuration, the image opened and
+// listed; a failure is shown and its code put into `data->OpenResult`. Closing
+// frees the record and gives the result of closing the image. Without
+// `listEntries` the image is only outlined (deleting walks it again itself),
+// with the same checks and failures.
+TapeArchive* openArchive(tOpenArchiveData* data, bool listEntries = true);
+Status closeArchive(TapeArchive* archive);
+
 // Opens and maps the image at `path`, reads its times, lists it and checks the
-// names; the model's configuration must be set. On failure the caller frees the
-// record, which closes the image if it is still open.
-Status openTape(TapeArchive& archive, const char* path);
+// names (or only outlines it); the model's configuration must be set. On
+// failure the caller frees the record, which closes the image if it is still open.
+Status openTape(TapeArchive& archive, const char* path, bool listEntries = true);
 
 // Tests (PK_TEST) or extracts (PK_EXTRACT, to `destName`) one entry; any other
 // operation only checks it. A failed extraction leaves no file behind.

@@ -1,9 +1,14 @@
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 
+#include "common/error_display.h"
+#include "common/heap.h"
+#include "common/unique.h"
 #include "common/wcx.h"
 #include "gostra_wcx/tape_archive.h"
+#include "gostra_wcx/tape_delete.h"
 #include "gostra_wcx/tape_naming.h"
 
 using namespace tape;
@@ -12,7 +17,6 @@ namespace {
 
 const char kPathTooLong[] = "Archive path too long";
 const char kTooLargeForHobeta[] = "Files larger than 65280 bytes cannot be extracted in hobeta format.";
-constexpr uint64_t kLargestImage = 0x7FFFFFFF;
 
 // A FILETIME (UTC) as local MS-DOS date << 16 | time; 0 when it has none
 // (before 1980, or a failed conversion).
@@ -23,14 +27,6 @@ uint32_t LocalDosTime(uint64_t fileTime) {
   WORD date = 0, time = 0;
   if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToDosDateTime(&local, &date, &time)) return 0;
   return (uint32_t{date} << 16) | time;
-}
-
-Status ReadTimes(TapeArchive& archive) {
-  if (!archive.imageFile.GetTimes(&archive.creationTime, nullptr, &archive.lastWriteTime))
-    return Status::Code(E_EOPEN);
-  archive.model.dosTime = LocalDosTime(archive.lastWriteTime);
-  if (archive.model.dosTime == 0) return Status::Code(E_EOPEN);
-  return Status::Success();
 }
 
 // All L bytes of a block, flag to checksum, XOR to 0.
@@ -49,9 +45,48 @@ bool WriteParts(fileHandle& out, const TapeEntry& entry) {
   return entry.hobetaPadding == 0 || out.Write(zeros, entry.hobetaPadding);
 }
 
+// The fields of the host's open record, without the padding of 64-bit builds.
+constexpr size_t kOpenRecordBytes = offsetof(tOpenArchiveData, CmtState) + sizeof(int);
+
 }  // namespace
 
-Status openTape(TapeArchive& archive, const char* path) {
+Status readImageTimes(fileHandle& image, uint64_t* creation, uint64_t* lastWrite, uint32_t* dosTime) {
+  if (!image.GetTimes(creation, nullptr, lastWrite)) return Status::Code(E_EOPEN);
+  *dosTime = LocalDosTime(*lastWrite);
+  if (*dosTime == 0) return Status::Code(E_EOPEN);
+  return Status::Success();
+}
+
+TapeArchive* openArchive(tOpenArchiveData* data, bool listEntries) {
+  StirWithTime();
+  Stir(data, kOpenRecordBytes);
+  auto* archive = New<TapeArchive>();
+  if (archive == nullptr) {
+    ShowError(Status::OutOfMemory(), nullptr);
+    data->OpenResult = E_NO_MEMORY;
+    return nullptr;
+  }
+  GetConfig(archive->model.config);
+  archive->openMode = static_cast<uint32_t>(data->OpenMode);
+  Status result = openTape(*archive, data->ArcName, listEntries);
+  if (result.failed()) {
+    Delete(archive);
+    ShowError(result, nullptr);
+    data->OpenResult = ToHostCode(result);
+    return nullptr;
+  }
+  archive->cursor = 0;
+  data->OpenResult = 0;
+  return archive;
+}
+
+Status closeArchive(TapeArchive* archive) {
+  Status closed = archive->imageFile.Close(true);
+  Delete(archive);
+  return closed;
+}
+
+Status openTape(TapeArchive& archive, const char* path, bool listEntries) {
   size_t length = strlen(path);
   if (length + 1 > kArchivePathSize) return Status::Message(kPathTooLong);
   memcpy(archive.archivePath, path, length + 1);
@@ -60,13 +95,14 @@ Status openTape(TapeArchive& archive, const char* path) {
   Status result = archive.imageFile.Open(archive.archivePath, false, kOpenExisting, true, true, kLargestImage,
                                          Status::Code(E_UNKNOWN_FORMAT), false);
   if (result.failed()) return result;
-  result = ReadTimes(archive);
+  result = readImageTimes(archive.imageFile, &archive.creationTime, &archive.lastWriteTime, &archive.model.dosTime);
   if (result.failed()) {
     (void)archive.imageFile.Close(true);
     return result;
   }
   // The view is exactly the mapped size; an empty file has no view to read.
   const uint8_t* bytes = archive.imageFile.IsEmptyMapping() ? nullptr : archive.imageFile.View();
+  if (!listEntries) return outlineTape(archive.model, bytes, archive.imageFile.MappedSize());
   result = parseImage(archive.model, bytes, archive.imageFile.MappedSize());
   if (result.failed()) return result;
   return checkNames(archive.model);

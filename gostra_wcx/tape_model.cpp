@@ -1,6 +1,7 @@
 #include "gostra_wcx/tape_model.h"
 
 #include <cstring>
+#include <new>
 
 #include "common/bytes.h"
 #include "common/heap.h"
@@ -8,65 +9,80 @@
 
 using namespace tape;
 
+const char kTooManyTapeEntries[] = "Too many files in TAP image.";
+
 TapeEntries::~TapeEntries() {
-  for (uint32_t i = 0; i < list_.Count(); ++i) {
-    Delete(list_.At(i));
-  }
+  for (uint32_t i = 0; i < list_.Count(); ++i) list_.At(i)->~TapeEntry();
+  for (uint32_t i = 0; i < blocks_.Count(); ++i) Free(blocks_.At(i));
 }
 
 Status TapeEntries::Append(TapeEntry** added) {
-  if (list_.Count() >= kMaxTapeEntries) return Status::Message("Too many files in TAP image.");
-  TapeEntry* entry = New<TapeEntry>();
-  if (entry == nullptr) return Status::OutOfMemory();
+  if (list_.Count() >= kMaxTapeEntries) return Status::Message(kTooManyTapeEntries);
+  if (usedInBlock_ == kBlockEntries) {
+    auto* block = static_cast<TapeEntry*>(Allocate(sizeof(TapeEntry) * kBlockEntries));
+    if (block == nullptr) return Status::OutOfMemory();
+    Status stored = blocks_.Add(block);
+    if (stored.failed()) {
+      Free(block);
+      return stored;
+    }
+    usedInBlock_ = 0;
+  }
+  TapeEntry* entry = new (blocks_.At(blocks_.Count() - 1) + usedInBlock_) TapeEntry();
   Status stored = list_.Add(entry);
   if (stored.failed()) {
-    Delete(entry);
+    entry->~TapeEntry();  // its place is taken by the next entry
     return stored;
   }
+  ++usedInBlock_;
   *added = entry;
   return Status::Success();
 }
 
-namespace {
-
-uint32_t DecimalDigits(uint32_t value) {
+uint32_t decimalDigits(uint32_t value) {
   uint32_t digits = 0;
   for (; value != 0; value /= 10) ++digits;
   return digits;
 }
 
-Status ReadBlocks(TapeModel& model, const uint8_t* bytes, uint64_t size) {
-  TapeEntry* pending = nullptr;  // a header still waiting for its data block
-  uint64_t offset = 0;
-  while (offset < size) {
-    if (offset + 3 > size) return Status::Code(E_BAD_ARCHIVE);
-    uint32_t length = GetU16(bytes + offset);
-    if (length == 0) return Status::Code(E_BAD_ARCHIVE);
-    const uint8_t* flag = bytes + offset + 2;
-    if (*flag == kHeaderFlag && length == kHeaderBlockLength) {
-      if (offset + kHeaderBlockSize > size) return Status::Code(E_BAD_ARCHIVE);
-      uint8_t sum = 0;
-      for (uint32_t i = 0; i < kHeaderBlockLength; ++i) sum ^= flag[i];
-      if (sum != 0) return Status::Code(E_BAD_DATA);
-      Status added = model.entries.Append(&pending);
-      if (added.failed()) return added;
-      pending->headerBlock = flag;
-    } else {
-      TapeEntry* entry = pending;
-      if (entry == nullptr) {
-        Status added = model.entries.Append(&entry);
-        if (added.failed()) return added;
-      }
-      pending = nullptr;
-      entry->dataBlock = flag;
-      entry->dataBlockLength = length;
-      // A last block that runs past the end stays listed; extracting it fails.
-      entry->dataComplete = length >= 2 && offset + 2 + length <= size;
-    }
-    offset += uint64_t{length} + 2;
-  }
-  return Status::Success();
+Status TapeBlockWalk::ReadBlock(uint32_t* length, bool* header) const {
+  if (offset_ + 3 > size_) return Status::Code(E_BAD_ARCHIVE);
+  *length = GetU16(bytes_ + offset_);
+  if (*length == 0) return Status::Code(E_BAD_ARCHIVE);
+  const uint8_t* flag = bytes_ + offset_ + 2;
+  *header = *flag == kHeaderFlag && *length == kHeaderBlockLength;
+  if (!*header) return Status::Success();
+  if (offset_ + kHeaderBlockSize > size_) return Status::Code(E_BAD_ARCHIVE);
+  uint8_t sum = 0;
+  for (uint32_t i = 0; i < kHeaderBlockLength; ++i) sum ^= flag[i];
+  return sum == 0 ? Status::Success() : Status::Code(E_BAD_DATA);
 }
+
+bool TapeBlockWalk::Next(TapeEntry& entry, Status& status) {
+  status = Status::Success();
+  if (offset_ >= size_) return false;
+  uint32_t length = 0;
+  bool header = false;
+  status = ReadBlock(&length, &header);
+  if (status.failed()) return false;
+  if (header) {
+    entry.headerBlock = bytes_ + offset_ + 2;
+    offset_ += kHeaderBlockSize;
+    // The data block right after it belongs to it. A block that is broken, or
+    // another header, is left for the next call, which then reports it.
+    if (offset_ >= size_) return true;
+    Status following = ReadBlock(&length, &header);
+    if (following.failed() || header) return true;
+  }
+  entry.dataBlock = bytes_ + offset_ + 2;
+  entry.dataBlockLength = length;
+  // A last block that runs past the end stays listed; extracting it fails.
+  entry.dataComplete = length >= 2 && offset_ + 2 + length <= size_;
+  offset_ += uint64_t{length} + 2;
+  return true;
+}
+
+namespace {
 
 void FillBsdosEntry(TapeEntry& entry, uint32_t dosTime, uint32_t payload) {
   using bsdos::FileEntry;
@@ -105,7 +121,9 @@ void FillHobetaHeader(TapeEntry& entry, const TapeModel& model, uint32_t payload
   entry.fitsHobeta = body <= HobetaHeader::kMaxPayload;
 }
 
-void DeriveEntry(TapeEntry& entry, const TapeModel& model) {
+}  // namespace
+
+void deriveEntry(TapeEntry& entry, const TapeModel& model) {
   uint32_t payload = entry.payloadLength();
   uint16_t autostart = 0;
   if (entry.headerBlock) {
@@ -150,22 +168,29 @@ void DeriveEntry(TapeEntry& entry, const TapeModel& model) {
                      (entry.headerBlock ? kHeaderBlockSize : 0);
 }
 
-}  // namespace
 
 Status parseImage(TapeModel& model, const uint8_t* bytes, uint64_t size) {
-  Status read = ReadBlocks(model, bytes, size);
-  if (read.failed()) return read;
+  TapeBlockWalk walk(bytes, size);
+  TapeEntry blocks;
+  Status status;
+  while (walk.Next(blocks = TapeEntry(), status)) {
+    TapeEntry* entry = nullptr;
+    Status added = model.entries.Append(&entry);
+    if (added.failed()) return added;
+    *entry = blocks;
+  }
+  if (status.failed()) return status;
 
   uint32_t count = model.entries.Count();
   for (uint32_t i = 0; i < count; ++i) {
     TapeEntry* entry = model.entries.At(i);
     if (entry->headerBlock == nullptr) entry->headerlessNumber = ++model.headerlessCount;
   }
-  model.headerlessDigits = DecimalDigits(model.headerlessCount);
+  model.headerlessDigits = decimalDigits(model.headerlessCount);
   for (uint32_t i = 0; i < count; ++i) {
     TapeEntry* entry = model.entries.At(i);
     entry->index = i;
-    DeriveEntry(*entry, model);
+    deriveEntry(*entry, model);
   }
   return Status::Success();
 }

@@ -10,6 +10,7 @@
 #include "gostra_wcx/tape_format.h"
 
 constexpr uint32_t kMaxTapeEntries = 100000;
+extern const char kTooManyTapeEntries[];  // "Too many files in TAP image."
 
 struct TapeEntry {
   const uint8_t* dataBlock = nullptr;    // flag byte of the data block in the image
@@ -39,7 +40,9 @@ struct TapeEntry {
   uint32_t payloadLength() const { return dataBlock && dataBlockLength >= 2 ? dataBlockLength - 2 : 0; }
 };
 
-// The entries of one image; owns them.
+// The entries of one image; owns them. They are made in blocks of many
+// entries: a tape of 100,000 entries then costs a hundred allocations, not
+// 100,000, which is what its open time would be made of.
 class TapeEntries {
  public:
   TapeEntries() = default;
@@ -49,11 +52,16 @@ class TapeEntries {
 
   uint32_t Count() const { return list_.Count(); }
   TapeEntry* At(uint32_t index) const { return list_.At(index); }
-  // A new zero-filled entry at the end; fails beyond kMaxTapeEntries.
+  // A new entry at the end, as freshly made (zero-filled, no index yet); fails
+  // beyond kMaxTapeEntries.
   Status Append(TapeEntry** added);
 
+  static constexpr uint32_t kBlockEntries = 1024;
+
  private:
-  List<TapeEntry> list_;
+  List<TapeEntry> list_;   // every entry, in order
+  List<TapeEntry> blocks_; // the blocks they live in
+  uint32_t usedInBlock_ = kBlockEntries;
 };
 
 // The listed image: what the entries are derived from, and the entries.
@@ -63,7 +71,37 @@ struct TapeModel {
   TapeEntries entries;
   uint32_t headerlessCount = 0;
   uint32_t headerlessDigits = 0;  // decimal digits of headerlessCount; 0 when 0
+  uint32_t outlinedCount = 0;     // a tape outlined for deleting: its entries, not kept
 };
+
+// The blocks of an image grouped into entries, one entry at a time: a header
+// block with the data block right after it, a header block alone (another
+// header follows, or the image ends), or a lone data block. A walk that must
+// not keep every entry (deleting) goes through the image with this as
+// parseImage does.
+class TapeBlockWalk {
+ public:
+  TapeBlockWalk(const uint8_t* bytes, uint64_t size) : bytes_(bytes), size_(size) {}
+  // Sets the blocks of the next entry (headerBlock, dataBlock, dataBlockLength,
+  // dataComplete) in a fresh `entry`; false at the end of the image, and when
+  // the image is broken here, with `status` 13 (a block cut short, a length
+  // word of 0) or 12 (a wrong header checksum).
+  bool Next(TapeEntry& entry, Status& status);
+
+ private:
+  // Checks the block at `offset_`: 0 when it cannot be read, else its length.
+  Status ReadBlock(uint32_t* length, bool* header) const;
+
+  const uint8_t* bytes_;
+  uint64_t size_;
+  uint64_t offset_ = 0;
+};
+
+// The values of one entry that listing reports, from its blocks, its position
+// (`index`, and `headerlessNumber` for an entry without header) and the
+// model's configuration, dosTime and headerlessDigits.
+void deriveEntry(TapeEntry& entry, const TapeModel& model);
+uint32_t decimalDigits(uint32_t value);  // 0 for 0
 
 // Groups the blocks of `bytes` (size below 2^31) into entries and derives every
 // entry's values from `config` and `dosTime`. 13 for a broken block structure,

@@ -24,14 +24,7 @@ bool IsUpperHexDigit(uint8_t c) { return IsDecimalDigit(c) || (c >= 'A' && c <= 
 int UpperHexValue(uint8_t c) { return IsDecimalDigit(c) ? c - '0' : c - 'A' + 10; }
 uint8_t FoldCase(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
 
-// A type character ends the name, where Windows would drop a space or a dot, so
-// those are escaped there too.
-Status AppendEscaped(String& out, uint8_t c, bool typeCharacter = false) {
-  bool escape = EscapeSet::Contains(c) || c >= 0x7F || c == '#' || (typeCharacter && (c == ' ' || c == '.'));
-  if (!escape) return out.AppendChar(static_cast<char>(c));
-  const char text[3] = {'#', kHexDigits[c >> 4], kHexDigits[c & 15]};
-  return out.Append(text, 3);
-}
+bool NeedsEscape(uint8_t c) { return EscapeSet::Contains(c) || c >= 0x7F || c == '#'; }
 
 uint32_t DecimalDigits(uint64_t value) {
   uint32_t digits = 1;
@@ -39,23 +32,63 @@ uint32_t DecimalDigits(uint64_t value) {
   return digits;
 }
 
-uint32_t SeparatorLength(const GostraConfig& config) {
+// A TR-DOS name is short (at most 3 + 24 + 30 + 5 characters), so it is formed
+// here and given to the String in one piece: naming every entry is what opening
+// and deleting from large tapes spend their time on.
+struct NameText {
+  static constexpr uint32_t kSize = 96;
+  char text[kSize];
   uint32_t length = 0;
-  while (length < kSeparatorSize - 1 && config.separator[length] != 0) ++length;
-  return length;
+
+  void Put(char c) { text[length++] = c; }
+  void Put(const char* part) {
+    while (*part != 0) Put(*part++);
+  }
+  void PutCode(uint8_t c) {
+    Put('#');
+    Put(kHexDigits[c >> 4]);
+    Put(kHexDigits[c & 15]);
+  }
+  // A type character ends the name, where Windows would drop a space or a dot,
+  // so those are escaped there too.
+  void PutEscaped(uint8_t c, bool typeCharacter = false) {
+    if (NeedsEscape(c) || (typeCharacter && (c == ' ' || c == '.')))
+      PutCode(c);
+    else
+      Put(static_cast<char>(c));
+  }
+  void PutNumber(uint32_t value, uint32_t digits, bool decimal) {
+    uint32_t base = decimal ? 10 : 16;
+    for (uint32_t k = digits; k-- > 0; value /= base) text[length + k] = kHexDigits[value % base];
+    length += digits;
+  }
+};
+
+// The separator as names carry it: escaped like a name.
+void PutSeparator(NameText& out, const GostraConfig& config) {
+  for (uint32_t k = 0; k < kSeparatorSize - 1 && config.separator[k] != 0; ++k)
+    out.PutEscaped(static_cast<uint8_t>(config.separator[k]));
 }
 
-Status AppendNumberPrefix(String& out, const TapeModel& model, const TapeEntry& entry) {
+// Windows opens a name as a device when its part before the first dot, without
+// trailing spaces, is a device name: "NUL", "nul.bak" and "COM1 .x" alike. The
+// listed name always goes on with its own extension, so only that part counts.
+bool NamesDevice(const uint8_t* name, uint32_t count) {
+  uint32_t base = 0;
+  while (base < count && name[base] != '.') ++base;
+  while (base > 0 && name[base - 1] == ' ') --base;
+  return IsWindowsDeviceName(name, base);
+}
+
+Status PutNumberPrefix(NameText& out, const TapeModel& model, const TapeEntry& entry) {
   const GostraConfig& config = model.config;
   if (config.numbering == kNumberingNone) return Status::Success();
   // checkNames refuses images that would need more.
   if (entry.index >= kMaxNumberedEntries) return Status::Message("Internal error GN39");
   bool hex = config.numbering == kNumberingHex;
-  Status result = AppendNumber(out, entry.index, hex ? 2 : 3, !hex);
-  uint32_t separator = SeparatorLength(config);
-  for (uint32_t k = 0; k < separator && result.ok(); ++k)
-    result = AppendEscaped(out, static_cast<uint8_t>(config.separator[k]));
-  return result;
+  out.PutNumber(entry.index, hex ? 2 : 3, !hex);
+  PutSeparator(out, config);
+  return Status::Success();
 }
 
 uint8_t TypeCharacter(uint8_t blockType) {
@@ -65,38 +98,35 @@ uint8_t TypeCharacter(uint8_t blockType) {
 }
 
 Status AppendTrdosName(String& out, const TapeModel& model, const TapeEntry& entry) {
-  Status result = AppendNumberPrefix(out, model, entry);
+  NameText name;
+  Status result = PutNumberPrefix(name, model, entry);
   if (result.failed()) return result;
   if (!entry.hasHeader) {
-    result = out.Append("data");
-    if (result.ok()) result = AppendNumber(out, entry.headerlessNumber, model.headerlessDigits, true);
-    if (result.ok() && entry.writeHobetaHeader) result = out.Append(".$C");
-    return result;
+    name.Put("data");
+    // At most 6 digits: a tape holds at most 100,000 entries.
+    name.PutNumber(entry.headerlessNumber, model.headerlessDigits, true);
+    if (entry.writeHobetaHeader) name.Put(".$C");
+    return out.Append(name.text, name.length);
   }
 
   const uint8_t* header = entry.header();
-  const uint8_t* name = header + TapeHeader::kBlockName;
+  const uint8_t* bytes = header + TapeHeader::kBlockName;
   uint32_t count = TapeHeader::kBlockNameLength;
-  while (count > 0 && name[count - 1] == ' ') --count;
+  while (count > 0 && bytes[count - 1] == ' ') --count;
   // A hobeta name has 8 characters; spaces inside them stay.
   if (entry.writeHobetaHeader && count > tape::HobetaHeader::kNameLength) count = tape::HobetaHeader::kNameLength;
   // Without a prefix the name could be a Windows device, which would swallow the
   // extracted bytes; its first three characters are then escaped.
-  uint32_t visible = count;
-  while (visible > 0 && name[visible - 1] == ' ') --visible;
-  uint32_t escapeFirst =
-      model.config.numbering == kNumberingNone && IsWindowsDeviceName(name, visible) ? 3 : 0;
-  for (uint32_t k = 0; k < count && result.ok(); ++k) {
-    if (k < escapeFirst) {
-      const char text[3] = {'#', kHexDigits[name[k] >> 4], kHexDigits[name[k] & 15]};
-      result = out.Append(text, 3);
-    } else {
-      result = AppendEscaped(out, name[k]);
-    }
+  uint32_t escapeFirst = model.config.numbering == kNumberingNone && NamesDevice(bytes, count) ? 3 : 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    if (k < escapeFirst)
+      name.PutCode(bytes[k]);
+    else
+      name.PutEscaped(bytes[k]);
   }
-  if (result.ok()) result = out.Append(entry.writeHobetaHeader ? ".$" : ".");
-  if (result.ok()) result = AppendEscaped(out, TypeCharacter(header[TapeHeader::kBlockType]), true);
-  return result;
+  name.Put(entry.writeHobetaHeader ? ".$" : ".");
+  name.PutEscaped(TypeCharacter(header[TapeHeader::kBlockType]), true);
+  return out.Append(name.text, name.length);
 }
 
 Status AppendParvelName(String& out, const TapeModel& model, const TapeEntry& entry) {
@@ -144,55 +174,74 @@ bool IsWordAndNumber(const char* text, size_t from, size_t to, const char* word)
 Status entryName(const TapeModel& model, const TapeEntry& entry, bool withSuffix, String& out) {
   out.Clear();
   Status result = entry.inParvelForm ? AppendParvelName(out, model, entry) : AppendTrdosName(out, model, entry);
-  if (result.ok() && withSuffix && entry.duplicateCount != 0) {
-    uint64_t number = uint64_t{entry.duplicateCount} + 1;
-    result = out.AppendChar('[');
-    if (result.ok()) result = AppendNumber(out, number, DecimalDigits(number), true);
-    if (result.ok()) result = out.AppendChar(']');
-  }
   if (result.failed()) return result;
   if (out.Length() > kMaxListedName) return Status::Message(kFilenameTooLong);
+  return withSuffix ? addDuplicateSuffix(entry, out) : Status::Success();
+}
+
+Status addDuplicateSuffix(const TapeEntry& entry, String& name) {
+  if (entry.duplicateCount == 0) return Status::Success();
+  uint64_t number = uint64_t{entry.duplicateCount} + 1;
+  Status result = name.AppendChar('[');
+  if (result.ok()) result = AppendNumber(name, number, DecimalDigits(number), true);
+  if (result.ok()) result = name.AppendChar(']');
+  if (result.failed()) return result;
+  if (name.Length() > kMaxListedName) return Status::Message(kFilenameTooLong);
+  return Status::Success();
+}
+
+Status checkNumbering(const GostraConfig& config, uint32_t entryCount) {
+  if (!config.parvelCompatible && config.numbering != kNumberingNone && entryCount > kMaxNumberedEntries)
+    return Status::Message(kTooManyForNumbering);
   return Status::Success();
 }
 
 Status checkNames(TapeModel& model) {
-  const GostraConfig& config = model.config;
-  if (!config.parvelCompatible && config.numbering != kNumberingNone &&
-      model.entries.Count() > kMaxNumberedEntries)
-    return Status::Message(kTooManyForNumbering);
+  Status numbered = checkNumbering(model.config, model.entries.Count());
+  if (numbered.failed()) return numbered;
   countDuplicates(model);
   return Status::Success();
+}
+
+uint32_t duplicateKey(String& name, uint8_t* key) {
+  uint32_t length = name.Length();
+  const char* text = name.Data();
+  for (uint32_t k = 0; k < length; ++k) key[k] = FoldCase(static_cast<uint8_t>(text[k]));
+  return length;
 }
 
 void countDuplicates(TapeModel& model) {
   // Each name is looked up among the earlier ones in a hash table, so the count
   // takes time linear in the entries, not quadratic.
   CountingSet seen;
+  if (seen.Reserve(model.entries.Count()).failed()) return;
   String name;
   uint8_t key[kMaxListedName];
   for (uint32_t i = 0; i < model.entries.Count(); ++i) {
     TapeEntry& entry = *model.entries.At(i);
     if (entryName(model, entry, false, name).failed()) return;
-    uint32_t length = name.Length();
-    const char* text = name.Data();
-    for (uint32_t k = 0; k < length; ++k) key[k] = FoldCase(static_cast<uint8_t>(text[k]));
     uint32_t earlier = 0;
-    if (seen.Add(0, key, length, &earlier).failed()) return;
+    if (seen.Add(0, key, duplicateKey(name, key), &earlier).failed()) return;
     entry.duplicateCount = earlier;
   }
 }
 
 uint32_t skipNumberPrefix(const char* name, size_t length, const GostraConfig& config) {
-  uint32_t separator = SeparatorLength(config);
-  static const uint32_t kWidths[] = {2, 3};
-  for (uint32_t width : kWidths) {
+  // Names carry the separator escaped, so that is the form to look for.
+  NameText escaped;
+  PutSeparator(escaped, config);
+  uint32_t separator = escaped.length;
+  // Where both widths fit (an empty separator, or one made of a digit), the
+  // width that names are numbered with now is the one meant.
+  static const uint32_t kHexFirst[] = {2, 3}, kDecimalFirst[] = {3, 2};
+  for (uint32_t width : config.numbering == kNumberingDecimal ? kDecimalFirst : kHexFirst) {
     if (length < width + separator) continue;
     bool digits = true;
     for (uint32_t k = 0; k < width && digits; ++k) {
       uint8_t c = static_cast<uint8_t>(name[k]);
       digits = width == 2 ? IsUpperHexDigit(c) : IsDecimalDigit(c);
     }
-    if (digits && memcmp(name + width, config.separator, separator) == 0) return width + separator;
+    if (digits && memcmp(name + width, escaped.text, separator) == 0) return width + separator;
   }
   return 0;
 }

@@ -32,13 +32,22 @@ Status entryName(const TapeModel& model, const TapeEntry& entry, bool withSuffix
 // The checks made when an image is opened, after parseImage: no more than 256
 // entries when TR-DOS names are numbered, then the duplicate counts.
 Status checkNames(TapeModel& model);
+// The first of those checks: no more than 256 entries when TR-DOS names are numbered.
+Status checkNumbering(const GostraConfig& config, uint32_t entryCount);
+// Appends the duplicate suffix of `entry` to its plain name: "[n]" with n its
+// duplicateCount + 1, nothing for a count of 0; "Filename too long" past 259.
+Status addDuplicateSuffix(const TapeEntry& entry, String& name);
+// The key under which duplicates are counted: the name with A to Z folded to
+// lower case, into `key` (kMaxListedName bytes); returns its length.
+uint32_t duplicateKey(String& name, uint8_t* key);
 // Sets every entry's duplicateCount: how many earlier entries have the same
 // plain name. A name that cannot be formed ends the counting silently; its
 // failure shows when the host lists that entry.
 void countDuplicates(TapeModel& model);
 
 // The length of a number prefix (two upper-case hexadecimal or three decimal
-// digits and the separator as stored) at the start of `name`, or 0.
+// digits and the separator, escaped as names carry it) at the start of `name`,
+// or 0. The width of the configured numbering is tried first.
 uint32_t skipNumberPrefix(const char* name, size_t length, const GostraConfig& config);
 // A name for a block without header: "headerless<digits>", or "data<digits>"
 // after any number prefix when `creationTime` is the headerless marker.

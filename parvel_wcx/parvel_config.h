@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "common/config_store.h"
 #include "common/error_display.h"
 #include "common/naming.h"
 #include "common/settings.h"
@@ -45,6 +46,12 @@ Status WriteParvelConfig(Settings& settings, ParvelConfig& record);
 // The plug-in's process-wide state (parvel_config_win.cpp).
 ParvelConfig& GetConfig(ParvelConfig& out);
 Status SetConfig(const ParvelConfig& record, bool save, bool show = false, WindowHandle owner = nullptr);
+// Applies `change` to the current record under the configuration lock; with
+// `save` then saves the record as it is (the latest), and with `show` shows a
+// failed save over `owner`. For writers of some of the fields (the dialog's
+// options, the new-image choices), so that none undoes what another stored:
+//   ChangeConfig([&](ParvelConfig& c) { c.NewImageFormat = format; ... }, true);
+Status ChangeConfig(ConfigChange<ParvelConfig> change, bool save, bool show = false, WindowHandle owner = nullptr);
 // The current record overlaid with the settings file.
 void LoadParvelConfig(ParvelConfig& out);
 // The save routine of SetConfig; with `show` a failure is shown over `owner`.

@@ -9,7 +9,7 @@
 namespace {
 
 ProfileSettings<char> gSettings("Parvel");
-ConfigStore<ParvelConfig> gConfig(ParvelDefaults(), SaveParvelConfig);
+ConfigStore<ParvelConfig> gConfig(ParvelDefaults(), SaveParvelConfig, ShowError);
 char gTemplatesPath[kSettingsPathSize];
 void* gModule = nullptr;
 
@@ -19,6 +19,10 @@ ParvelConfig& GetConfig(ParvelConfig& out) { return gConfig.Get(out); }
 
 Status SetConfig(const ParvelConfig& record, bool save, bool show, WindowHandle owner) {
   return gConfig.Set(record, save, show, owner);
+}
+
+Status ChangeConfig(ConfigChange<ParvelConfig> change, bool save, bool show, WindowHandle owner) {
+  return gConfig.Change(change, save, show, owner);
 }
 
 void LoadParvelConfig(ParvelConfig& out) {

@@ -11,6 +11,7 @@
 #include "common/host_exports.h"
 #include "common/wcx.h"
 #include "parvel_wcx/archive.h"
+#include "parvel_wcx/config_dialog.h"
 #include "parvel_wcx/parvel_config.h"
 
 namespace {
@@ -30,6 +31,11 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   // Start-up may stop at the path check; the plug-in then runs on its defaults.
   if (reason == DLL_PROCESS_ATTACH) ParvelStartUp(module);
   return TRUE;
+}
+
+// The configuration dialog, on the host's user-interface thread over its window.
+void WCX_API ConfigurePacker(HWND parent, HINSTANCE module) {
+  runConfigDialog(reinterpret_cast<WindowHandle>(parent), reinterpret_cast<ModuleHandle>(module));
 }
 
 HANDLE WCX_API OpenArchive(tOpenArchiveData* data) {

@@ -1,5 +1,6 @@
 # Gostra: one tape listed in the TR-DOS form, with hobeta extraction on, and in
-# the Parvel-compatible form, with entries extracted in each; then real tapes.
+# the Parvel-compatible form, with entries extracted in each; a new tape made of
+# a program, a hobeta file and a screen, and one of them deleted; then real tapes.
 # Each form has a copy of the plug-in with its own Gostra.cfg, as a user has.
 echo "=== Gostra: tape images (.tap)"
 tape="$DEMO/gostra-demo.tap"
@@ -44,6 +45,34 @@ if cmp -s <(tail -c +$((offset + 1)) "$tape" | head -c 6912) "$DEMO/gostra-out-p
   echo "\"$screen\" is byte for byte the payload of its data block (6912 bytes)"
 else
   echo "\"$screen\" DIFFERS from its data block"; exit 1
+fi
+
+echo
+echo "--- Copying files into a new tape, and deleting one of them"
+# A program whose Parvel-form name carries its header, a hobeta file, and a
+# plain screen of 6912 bytes under a TR-DOS name (a code file without stamp).
+src="$DEMO/gostra-new-src"
+mkdir -p "$src"
+program=$(cd "$DEMO/gostra-out-parvel" && ls | grep '^GAME')
+cp "$DEMO/gostra-out-parvel/$program" "$src/"
+cp "$DEMO/gostra-out-hobeta/001!   SCREEN.\$C" "$src/"
+cp "$DEMO/gostra-out-parvel/$screen" "$src/TITLE.C"
+newtape="$DEMO/gostra-new.tap"
+show pack "$BIN64/Gostra.wcx64" "$newtape" "$src" "$program" "001!   SCREEN.\$C" TITLE.C
+echo
+echo "The new tape as Gostra lists it, and as tzxlist (fuse-emulator-utils) reads it:"
+show list "$BIN64/Gostra.wcx64" "$newtape"
+tzxlist "$newtape" | grep -E '^  (Program|Bytes|Datablock length)' || true
+cp "$newtape" "$DEMO/gostra-new-before.tap"
+show delete "$BIN64/Gostra.wcx64" "$newtape" "001!   SCREEN.C"
+echo
+echo "After deleting 001!   SCREEN.C:"
+show list "$BIN64/Gostra.wcx64" "$newtape"
+# The program's blocks (225 bytes), then the screen's (6937), are gone from the middle.
+if cmp -s <(head -c 225 "$DEMO/gostra-new-before.tap"; tail -c +$((225 + 6937 + 1)) "$DEMO/gostra-new-before.tap") "$newtape"; then
+  echo "the other blocks are the tape's before, byte for byte"
+else
+  echo "the other blocks DIFFER from the tape's before"; exit 1
 fi
 
 if [ -d "$SAMPLES_DIR/tap" ]; then

@@ -165,6 +165,47 @@ TEST(DialogFramework, CancelAndAMissingTemplateAreNotAcceptance) {
   EXPECT_TRUE(quiet.boxes.empty());
 }
 
+// OK opens a second dialog over this one, as an about box opens over a
+// configuration dialog; the driver gets both.
+TEST(DialogFramework, ADialogOpenedFromADialogIsDrivenToo) {
+  struct Opener : Dialog<900> {
+    intptr_t innerResult = -7;
+    bool OnInit(uintptr_t, intptr_t) override {
+      ready = true;
+      return true;
+    }
+    bool OnMessage(uint32_t message, uintptr_t wParam, intptr_t) override {
+      if (message != WM_COMMAND || !ready) return false;
+      if (CommandId(wParam) == IDOK) {
+        TestDialog inner;
+        innerResult = inner.Show(window, module);
+        CloseWith(IDOK);
+      }
+      return true;
+    }
+  } opener;
+  host::BoxLog log;
+  std::vector<std::string> seen;
+  int depth = 0;
+  HWND outer = nullptr;
+  log.onDialog = [&](host::DialogDriver& driver) {
+    seen.push_back(std::to_string(++depth));
+    if (depth == 1) {
+      outer = driver.window();
+      EXPECT_TRUE(driver.Click(IDOK));  // opens the inner dialog, driven below
+    } else {
+      EXPECT_EQ(GetWindow(driver.window(), GW_OWNER), outer) << "over the outer dialog";
+      EXPECT_TRUE(driver.Click(IDCANCEL));
+    }
+  };
+  intptr_t result =
+      ShowOnWorker(opener, [&] { return opener.Show(host::HostWindow(), GetModuleHandleW(nullptr)); }, log);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(opener.innerResult, IDCANCEL);
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_EQ(log.dialogsLeftOpen, 0);
+}
+
 // Runs `fill` on the dialog's lists, then FitListBoxExtent on `list`.
 struct ExtentCase {
   int list;

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "tests/fixtures/tap_builder.h"
+#include "tests/integration/gostra_hooks.h"
 #include "tests/integration/support.h"
 
 namespace {
 
 using fixtures::Bytes;
+using fixtures::HobetaFile;
 using fixtures::Join;
 using fixtures::Pattern;
 using fixtures::TapBlock;
@@ -26,59 +28,10 @@ constexpr uint64_t kHeaderlessMarker = 120906609480000000ull;
 
 std::wstring Wide(const std::string& utf8) { return host::FromUtf8(utf8); }
 
-// Wine keeps no creation times on Linux file systems: it accepts them and
-// forgets them. So the times the plug-in hands to SetFileTime are recorded on
-// their way, by pointing the plug-in's import of SetFileTime here.
-struct TimesGiven {
-  uint64_t creation = 0, lastWrite = 0;
-};
-std::vector<TimesGiven> gTimesGiven;
-BOOL(WINAPI* gSetFileTime)(HANDLE, const FILETIME*, const FILETIME*, const FILETIME*) = nullptr;
-
-BOOL WINAPI RecordSetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* access, const FILETIME* write) {
-  auto value = [](const FILETIME* t) { return t ? (uint64_t{t->dwHighDateTime} << 32) | t->dwLowDateTime : 0; };
-  gTimesGiven.push_back({value(creation), value(write)});
-  return gSetFileTime(file, creation, access, write);
-}
-
-void RecordTimesOf(HMODULE module) {
-  auto* base = reinterpret_cast<uint8_t*>(module);
-  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  for (auto* dll = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); dll->Name; ++dll) {
-    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->OriginalFirstThunk);
-    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
-    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      auto* name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-      if (strcmp(reinterpret_cast<const char*>(name->Name), "SetFileTime") != 0) continue;
-      DWORD protection;
-      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
-      gSetFileTime = reinterpret_cast<decltype(gSetFileTime)>(slots->u1.Function);
-      slots->u1.Function = reinterpret_cast<ULONG_PTR>(&RecordSetFileTime);
-      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
-      return;
-    }
-  }
-  ADD_FAILURE() << "the plug-in does not import SetFileTime";
-}
-
-// A copy of the real plug-in in a folder of its own, with the given lines in
-// section [Gostra] of its settings file; loaded on this thread, as the file
-// manager loads plug-ins, and freed again at the end.
-class Gostra {
- public:
-  explicit Gostra(const std::vector<std::string>& settings = {})
-      : copy_(folder_.path(), kDll, "Gostra", settings) {
-    if (copy_.module() != nullptr) RecordTimesOf(copy_.module());
-  }
-  const host::WcxPlugin& plugin() const { return copy_.plugin(); }
-  const host::BoxLog& loadLog() const { return copy_.loadLog(); }
-
- private:
-  it::ScratchFolder folder_;
-  it::PluginCopy copy_;
-};
+// Copies of the real plug-in with their own settings; Wine keeps no creation
+// times on Linux file systems, so what the plug-in hands to SetFileTime is
+// recorded on its way.
+using Gostra = gostra_it::GostraCopy;
 
 const Gostra& Defaults() {
   static Gostra defaults;
@@ -124,25 +77,6 @@ host::WcxAction Do(int operation, const std::string& target = "") {
 
 uint64_t Stamp(uint32_t low, uint32_t high) { return kStampBase + 200000ull * (low | (uint64_t{high} << 16)); }
 
-// A hobeta file as the format describes it: the 17-byte header, the body and
-// zero bytes up to whole sectors.
-Bytes Hobeta(const std::string& name8, uint8_t type, uint16_t start, uint16_t length, const Bytes& body) {
-  Bytes file(name8.begin(), name8.end());
-  file.resize(8, ' ');
-  uint32_t sectors = static_cast<uint32_t>((body.size() + 255) / 256);
-  file.insert(file.end(), {type, static_cast<uint8_t>(start), static_cast<uint8_t>(start >> 8),
-                           static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8), 0,
-                           static_cast<uint8_t>(sectors)});
-  uint32_t sum = 0;
-  for (uint8_t b : file) sum += b;
-  uint16_t check = static_cast<uint16_t>(sum * 257 + 105);
-  file.push_back(static_cast<uint8_t>(check));
-  file.push_back(static_cast<uint8_t>(check >> 8));
-  file.insert(file.end(), body.begin(), body.end());
-  file.resize(17 + sectors * 256, 0);
-  return file;
-}
-
 // One of each kind of entry, with what each form lists and extracts.
 struct Expected {
   std::string trdos, hobeta, parvel;  // listed names
@@ -168,17 +102,17 @@ Sample MixedTape() {
   std::string gap(31, ' ');
   s.entries = {
       {"000!   GAME.B", "000!   GAME.$B", "GAME.0" + gap + "012C 000A 00FA 0000 FF 00", Join({game, trailer}),
-       Hobeta("GAME", 'B', 300, 250, Join({game, trailer})), game, Stamp(300, 250), 21 + 304},
+       HobetaFile("GAME", 'B', 300, 250, Join({game, trailer})), game, Stamp(300, 250), 21 + 304},
       {"001!   SCREEN.C", "001!   SCREEN.$C", "SCREEN.3" + gap + "1B00 4000 8000 0000 FF 00", screen,
-       Hobeta("SCREEN", 'C', 16384, 6912, screen), screen, Stamp(16384, 6912), 21 + 6916},
+       HobetaFile("SCREEN", 'C', 16384, 6912, screen), screen, Stamp(16384, 6912), 21 + 6916},
       {"002!   SMALL.C", "002!   SMALL.$C", "SMALL.3" + gap + "0064 0000 8000 0000 FF 00", small,
-       Hobeta("SMALL", 'C', 0, 100, small), small, Stamp(0, 100), 21 + 104},
-      {"003!   data1", "003!   data1.$C", "headerless1", lone, Hobeta("data1", 'C', 0, 98, lone), lone,
+       HobetaFile("SMALL", 'C', 0, 100, small), small, Stamp(0, 100), 21 + 104},
+      {"003!   data1", "003!   data1.$C", "headerless1", lone, HobetaFile("data1", 'C', 0, 98, lone), lone,
        kHeaderlessMarker, 102},
       {"004!   ARRAY.#01", "004!   ARRAY.$#01", "ARRAY.1" + gap + "0008 8E00 8000 0000 FF 00", {},
-       Hobeta("ARRAY", 1, 0x8E00, 8, {}), {}, Stamp(0x8E00, 8), 21},
+       HobetaFile("ARRAY", 1, 0x8E00, 8, {}), {}, Stamp(0x8E00, 8), 21},
       {"005!   SHORT.B", "005!   SHORT.$B", "SHORT.0" + gap + "001E 9C40 001E 0000 FF 00", shorter,
-       Hobeta("SHORT", 'B', 30, 30, shorter), shorter, Stamp(30, 30), 21 + 24},
+       HobetaFile("SHORT", 'B', 30, 30, shorter), shorter, Stamp(30, 30), 21 + 24},
   };
   return s;
 }
@@ -243,12 +177,12 @@ TEST(GostraExtraction, EveryFormWritesWhatWasListedWithStampedTimes) {
     CreateDirectoryW(Wide(out).c_str(), nullptr);
     host::BoxLog log;
     std::vector<std::string> targets;
-    gTimesGiven.clear();
+    gostra_it::TimesGivenLog().clear();
     host::WcxWalk walk = Walk(form.gostra, image, log, [&](const host::WcxEntry&) {
       targets.push_back(out + "\\" + std::to_string(targets.size()));
       return Do(PK_EXTRACT, targets.back());
     }, PK_OM_EXTRACT);
-    ASSERT_EQ(gTimesGiven.size(), targets.size());
+    ASSERT_EQ(gostra_it::TimesGivenLog().size(), targets.size());
     ASSERT_EQ(walk.entries.size(), sample.entries.size()) << form.folder;
     EXPECT_EQ(walk.processResults, std::vector<int>(sample.entries.size(), 0));
     EXPECT_EQ(Boxes(log), "");
@@ -257,8 +191,8 @@ TEST(GostraExtraction, EveryFormWritesWhatWasListedWithStampedTimes) {
       Bytes bytes = it::ReadFileBytes(targets[i]);
       EXPECT_EQ(bytes, sample.entries[i].*form.content);
       EXPECT_EQ(int64_t(bytes.size()), walk.entries[i].unpSize);  // the size listed is the size written
-      EXPECT_EQ(gTimesGiven[i].creation, sample.entries[i].creation);
-      EXPECT_EQ(gTimesGiven[i].lastWrite, written);
+      EXPECT_EQ(gostra_it::TimesGivenLog()[i].creation, sample.entries[i].creation);
+      EXPECT_EQ(gostra_it::TimesGivenLog()[i].lastWrite, written);
       EXPECT_EQ(it::GetTimes(targets[i]).lastWrite, written);
     }
   }
@@ -590,9 +524,13 @@ TEST(GostraSamples, RealTapesListAndExtract) {
       for (size_t i = 0; i < walk.entries.size(); ++i) {
         bool lastOfTruncated = truncated.count(name) && i + 1 == walk.entries.size();
         EXPECT_EQ(walk.processResults[i], lastOfTruncated ? E_BAD_DATA : 0) << walk.entries[i].name;
-        if (!lastOfTruncated) EXPECT_EQ(int64_t(it::FileSize(out.Path(std::to_string(i)))), walk.entries[i].unpSize);
+        if (!lastOfTruncated) {
+          EXPECT_EQ(int64_t(it::FileSize(out.Path(std::to_string(i)))), walk.entries[i].unpSize);
+        }
       }
-      if (truncated.count(name)) EXPECT_EQ(walk.entries.size(), truncated[name]);
+      if (truncated.count(name)) {
+        EXPECT_EQ(walk.entries.size(), truncated[name]);
+      }
     }
   } while (FindNextFileW(search, &found));
   FindClose(search);

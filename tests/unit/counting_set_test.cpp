@@ -39,4 +39,30 @@ TEST(CountingSet, AgreesWithAPlainMapOverManyKeys) {
   }
 }
 
+TEST(CountingSet, ContainsWhatWasAddedAndReservingChangesNothing) {
+  CountingSet set, reserved;
+  ASSERT_TRUE(reserved.Reserve(20000).ok());
+  auto has = [](const CountingSet& s, uint32_t kind, const std::string& key) {
+    return s.Contains(kind, reinterpret_cast<const uint8_t*>(key.data()), static_cast<uint32_t>(key.size()));
+  };
+  EXPECT_FALSE(has(set, 0, "A"));  // nothing added yet, no table yet
+  std::mt19937 random(11);
+  for (int i = 0; i < 30000; ++i) {
+    std::string key = "K" + std::to_string(random() % 9000);
+    uint32_t kind = random() % 2;
+    ASSERT_EQ(Add(set, kind, key), Add(reserved, kind, key));
+  }
+  for (int k = 0; k < 9000; ++k) {
+    std::string key = "K" + std::to_string(k);
+    EXPECT_EQ(has(set, 0, key), has(reserved, 0, key));
+  }
+  Add(set, 1, "only in kind 1");
+  EXPECT_TRUE(has(set, 1, "only in kind 1"));
+  EXPECT_FALSE(has(set, 0, "only in kind 1"));
+  EXPECT_FALSE(has(set, 1, "only in kind"));
+  Add(set, 0, "");
+  EXPECT_TRUE(has(set, 0, ""));
+  EXPECT_FALSE(has(set, 1, ""));
+}
+
 }  // namespace

@@ -111,4 +111,82 @@ TEST(ConfigStore, ReplacesTheRecordAndSavesOnlyWhenAsked) {
   EXPECT_EQ(store.Get(seen).bytes[615], 0xEE);
 }
 
+// Two counters that two writers raise, each its own, and a settings "file"
+// that a save writes slowly, byte by byte, so that overlapping saves would mix.
+struct Counters {
+  uint32_t a;
+  uint32_t b;
+  uint8_t padding[120];
+};
+Counters gFile;
+std::atomic<int> gSavesRunning{0}, gMostSavesAtOnce{0};
+
+Status SlowSave(Counters& copy, bool, WindowHandle) {
+  int running = ++gSavesRunning;
+  for (int most = gMostSavesAtOnce; running > most && !gMostSavesAtOnce.compare_exchange_weak(most, running);) {
+  }
+  const auto* from = reinterpret_cast<const uint8_t*>(&copy);
+  auto* to = reinterpret_cast<uint8_t*>(&gFile);
+  for (size_t i = 0; i < sizeof copy; ++i) {
+    to[i] = from[i];
+    if (i % 16 == 0) std::this_thread::yield();
+  }
+  --gSavesRunning;
+  return Status::Success();
+}
+
+TEST(ConfigStore, ConcurrentChangesAreNeitherLostNorSavedOutOfOrder) {
+  static ConfigStore<Counters> store(Counters{}, SlowSave);
+  // Many quick changes race for the record; every 500th is saved, the last one
+  // of each writer too.
+  constexpr uint32_t kChanges = 300000;
+  std::vector<std::thread> writers;
+  writers.emplace_back([] {
+    for (uint32_t k = 0; k < kChanges; ++k)
+      (void)store.Change([](Counters& c) { ++c.a; }, k % 500 == 499, false, nullptr);
+  });
+  writers.emplace_back([] {
+    for (uint32_t k = 0; k < kChanges; ++k)
+      (void)store.Change([](Counters& c) { ++c.b; }, k % 500 == 499, false, nullptr);
+  });
+  // A third writer sets a field of its own, less often, and always saves.
+  writers.emplace_back([] {
+    for (uint32_t k = 1; k <= 300; ++k)
+      (void)store.Change([k](Counters& c) { c.padding[0] = static_cast<uint8_t>(k); }, true, false, nullptr);
+  });
+  for (std::thread& writer : writers) writer.join();
+
+  Counters final;
+  store.Get(final);
+  EXPECT_EQ(final.a, kChanges);
+  EXPECT_EQ(final.b, kChanges);
+  EXPECT_EQ(final.padding[0], static_cast<uint8_t>(300));
+  EXPECT_EQ(gMostSavesAtOnce.load(), 1) << "saves ran at the same time";
+  EXPECT_EQ(0, memcmp(&gFile, &final, sizeof final)) << "the file does not end with the latest record";
+}
+
+// A failed save is shown through the show routine, after the save; the change
+// stays in memory.
+std::vector<std::string> gShown;
+Status FailingSave(Counters&, bool show, WindowHandle) {
+  EXPECT_FALSE(show) << "the store shows, not the save routine";
+  return Status::OsError(32, kSettingsSaveFailed);
+}
+void NoteShown(Status status, WindowHandle) { gShown.push_back(status.failed() ? status.text() : "ok"); }
+
+TEST(ConfigStore, AChangeWhoseSaveFailsIsKeptAndShownWhenAsked) {
+  ConfigStore<Counters> store(Counters{}, FailingSave, NoteShown);
+  gShown.clear();
+  Status quiet = store.Change([](Counters& c) { c.a = 7; }, true, false, nullptr);
+  EXPECT_EQ(quiet.osError, 32u);
+  EXPECT_TRUE(gShown.empty());
+  Status shown = store.Change([](Counters& c) { c.b = 9; }, true, true, nullptr);
+  EXPECT_EQ(shown.osError, 32u);
+  EXPECT_EQ(gShown, std::vector<std::string>{"Error saving settings."});
+  Counters now;
+  store.Get(now);
+  EXPECT_EQ(now.a, 7u);
+  EXPECT_EQ(now.b, 9u);
+}
+
 }  // namespace

@@ -139,12 +139,23 @@ TEST(TapeNames, DeviceNamesWithoutAPrefixAreEscaped) {
       {"CON     XY", kNumberingNone, true, "#43#4F#4E     .$C"},
       {"CONSOLE", kNumberingNone, false, "CONSOLE.C"},
       {"CON", kNumberingDecimal, false, "000!   CON.C"},
+      // Windows takes the part before the first dot, spaces dropped, for the device.
+      {"NUL.BAK", kNumberingNone, false, "#4E#55#4C.BAK.C"},
+      {"com1 .x", kNumberingNone, false, "#63#6F#6D1 .x.C"},
+      {"LPT9.", kNumberingNone, false, "#4C#50#549..C"},
+      {"AUX.BAKXY", kNumberingNone, true, "#41#55#58.BAKX.$C"},
+      {"NUL.BAK", kNumberingHex, false, "00!   NUL.BAK.C"},
+      {"NULL.BAK", kNumberingNone, false, "NULL.BAK.C"},
+      {"X.NUL", kNumberingNone, false, "X.NUL.C"},
   };
   for (const auto& c : cases) {
     auto listed = List(HeaderNamed(3, Name10(c.tapeName)), Config(c.numbering, c.hobeta));
     EXPECT_EQ(listed->names.at(0), c.listed) << c.tapeName;
     TrdosName back = parseTrdosName(c.listed, strlen(c.listed), listed->model.config);
-    EXPECT_EQ(std::string(back.name, back.name + 3), std::string(c.tapeName, 3));
+    std::string name(c.tapeName);
+    if (c.hobeta) name.resize(8);
+    name.resize(10, ' ');
+    EXPECT_EQ(std::string(back.name, back.name + 10), name) << c.listed;
   }
 }
 
@@ -317,8 +328,28 @@ TEST(TapeNamesBack, NumberPrefixes) {
   for (const auto& c : cases) EXPECT_EQ(skipNumberPrefix(c.name, strlen(c.name), config), c.skipped) << c.name;
   strcpy(config.separator, "");
   EXPECT_EQ(skipNumberPrefix("ABC.C", 5, config), 2u);  // an empty separator always matches
-  EXPECT_EQ(skipNumberPrefix("123", 3, config), 2u);
   EXPECT_EQ(skipNumberPrefix("1", 1, config), 0u);
+  // Where both widths fit, the configured numbering's comes first: "000" and
+  // "00" both begin "00012.C", and only one of them gives back the name "12".
+  EXPECT_EQ(skipNumberPrefix("00012.C", 7, config), 3u);
+  config.numbering = kNumberingHex;
+  EXPECT_EQ(skipNumberPrefix("00012.C", 7, config), 2u);
+  config.numbering = kNumberingNone;
+  EXPECT_EQ(skipNumberPrefix("123", 3, config), 2u);
+  // A separator that needs escapes is looked for as names carry it.
+  config.numbering = kNumberingDecimal;
+  for (const char* separator : {":", "#", "<|>", " * "}) {
+    strcpy(config.separator, separator);
+    Bytes tape = TapHeader(3, "GAME", 1, 0, 0);
+    auto listed = List(tape, config);
+    const std::string& name = listed->names.at(0);
+    EXPECT_EQ(skipNumberPrefix(name.data(), name.size(), config), name.size() - strlen("GAME.C")) << name;
+    TrdosName back = parseTrdosName(name.data(), name.size(), config);
+    EXPECT_EQ(std::string(back.name, back.name + 10), "GAME      ") << name;
+    // The separator as typed does not stand for its escaped form.
+    std::string typed = "000" + std::string(separator) + "GAME.C";
+    EXPECT_EQ(skipNumberPrefix(typed.data(), typed.size(), config), 0u) << typed;
+  }
 }
 
 TEST(TapeNamesBack, HeaderlessNames) {

@@ -1,0 +1,54 @@
+# Packing into tapes and deleting from them when writing really fails: the Wine
+# process runs under a file-size limit (its signal ignored), so writes past the
+# limit fail with "disk full". The plug-in must report 19 and leave an existing
+# tape byte for byte as it was, a new tape absent, the sources of a move where
+# they were, and no temporary file behind.
+set -euo pipefail
+root=$SOURCE_DIR
+work="$TEST_TMP/tape-write-failure"
+rm -rf "$work" && mkdir -p "$work/src"
+host() { "$root/scripts/wine-run" "$WIN64_BIN/host.exe" "$@"; }
+limited() { (trap '' XFSZ; ulimit -f 8; host "$@"); }  # 8 KiB
+plugin="$WIN64_BIN/Gostra.wcx64"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+expect_code() {  # expect_code CODE OUTPUT WHAT
+  echo "$2"
+  grep -q ": $1$" <<<"$2" || fail "$3: expected $1"
+}
+
+head -c 5000 < <(yes 'FIRST block ') >"$work/src/FIRST.C"
+head -c 6000 < <(yes 'second file ') >"$work/src/SECOND.C"
+head -c 3000 < <(yes 'third file ') >"$work/src/THIRD.C"
+# An existing tape of 5,025 bytes: appending 6,025 more goes past the limit.
+host pack "$plugin" "$work/tape.tap" "$work/src" FIRST.C >/dev/null
+cp "$work/tape.tap" "$work/before.tap"
+
+echo "--- appending to an existing tape past the limit (move mode)"
+output=$(limited pack "$plugin" "$work/tape.tap" "$work/src" THIRD.C SECOND.C --move || true)
+expect_code 19 "$output" "append"
+cmp -s "$work/tape.tap" "$work/before.tap" || fail "the tape was not cut back to its old end"
+[ -e "$work/src/SECOND.C" ] && [ -e "$work/src/THIRD.C" ] || fail "a source of the failed move was deleted"
+
+echo "--- packing into a new tape past the limit"
+output=$(limited pack "$plugin" "$work/new.tap" "$work/src" SECOND.C THIRD.C || true)
+expect_code 19 "$output" "new tape"
+[ ! -e "$work/new.tap" ] || fail "the new tape was left behind"
+
+echo "--- deleting from a tape whose rewritten copy goes past the limit"
+host pack "$plugin" "$work/tape.tap" "$work/src" SECOND.C THIRD.C >/dev/null  # 14,075 bytes
+cp "$work/tape.tap" "$work/before.tap"
+output=$(limited delete "$plugin" "$work/tape.tap" '002!   THIRD.C' || true)
+expect_code 19 "$output" "delete"
+cmp -s "$work/tape.tap" "$work/before.tap" || fail "the tape changed"
+leftovers=$(cd "$work" && ls | grep -c '\.temp$' || true)
+[ "$leftovers" -eq 0 ] || fail "a temporary file was left behind"
+
+echo "--- without the limit the same calls succeed"
+output=$(host delete "$plugin" "$work/tape.tap" '002!   THIRD.C')
+expect_code 0 "$output" "unlimited delete"
+output=$(host pack "$plugin" "$work/tape.tap" "$work/src" THIRD.C --move)
+expect_code 0 "$output" "unlimited move"
+[ ! -e "$work/src/THIRD.C" ] || fail "the moved source is still there"
+[ "$(stat -c %s "$work/tape.tap")" -eq $((5025 + 6025 + 3025)) ] || fail "unexpected size of the tape"
+exit $failures
