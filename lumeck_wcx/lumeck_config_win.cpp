@@ -50,12 +50,15 @@ bool ReadCountText(char16_t (&text)[kCountTextSize]) {
 LumeckConfig& GetConfig(LumeckConfig& out) { return gConfig.Get(out); }
 
 void StoreNewImageDefaults(uint32_t diskCount, const char16_t (&templatePath)[kTemplatePathSize]) {
-  LumeckConfig record;
-  GetConfig(record);
-  record.newImageDiskCount = diskCount;
-  memcpy(record.lastMbdTemplate, templatePath, sizeof record.lastMbdTemplate);
-  record.lastMbdTemplate[kTemplatePathSize - 1] = 0;
-  (void)gConfig.Set(record, true, false, nullptr);
+  // Under one hold of the lock: two packing calls that store at once cannot
+  // mix their answers.
+  (void)gConfig.Change(
+      [&](LumeckConfig& record) {
+        record.newImageDiskCount = diskCount;
+        memcpy(record.lastMbdTemplate, templatePath, sizeof record.lastMbdTemplate);
+        record.lastMbdTemplate[kTemplatePathSize - 1] = 0;
+      },
+      true, false, nullptr);
 }
 
 bool LumeckStartUp(void* module) {

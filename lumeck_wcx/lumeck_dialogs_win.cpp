@@ -19,8 +19,8 @@ const char kDiskCountMessage[] = "Please enter number between 1 and 1000000000";
 
 namespace {
 
-constexpr WPARAM kCountDigits = 10;  // 1000000000 is the largest count
-constexpr WPARAM kTemplatePathUnits = kTemplatePathSize - 1;
+constexpr size_t kCountDigits = 10;  // 1000000000 is the largest count
+constexpr size_t kTemplatePathUnits = kTemplatePathSize - 1;
 
 class ConfigDialog : public Dialog<IDD_LUMECK_CONFIG> {
  public:
@@ -50,12 +50,12 @@ class NewImageDialog : public Dialog<IDD_LUMECK_NEW_IMAGE> {
 
   bool OnInit(uintptr_t, intptr_t) override {
     MakeMessageLineBold();
-    SendItem(IDC_NEW_DISK_COUNT, EM_LIMITTEXT, kCountDigits, 0);
+    LimitItemText(IDC_NEW_DISK_COUNT, kCountDigits);
     char16_t count[21];
     FormatUnsigned(config.newImageDiskCount, count);
     SetItemText(IDC_NEW_DISK_COUNT, count);
     CheckItem(IDC_NEW_FILL_FROM_TEMPLATE, config.fillFromTemplate);
-    SendItem(IDC_NEW_TEMPLATE_PATH, EM_LIMITTEXT, kTemplatePathUnits, 0);
+    LimitItemText(IDC_NEW_TEMPLATE_PATH, kTemplatePathUnits);
     SetItemText(IDC_NEW_TEMPLATE_PATH, config.lastMbdTemplate);
     ready = true;
     Update();
