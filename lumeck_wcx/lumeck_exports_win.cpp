@@ -1,7 +1,9 @@
 // The Lumeck plug-in's packer entry points: thin translations between the host's
-// records and the MBH archive.
+// records and the MBH archive. Lumeck works through the host's Unicode entry
+// points; the single-byte ones only say so.
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "common/error_display.h"
@@ -9,28 +11,35 @@
 #include "common/string.h"
 #include "common/host_exports.h"
 #include "common/wcx.h"
+#include "lumeck_wcx/lumeck_config.h"
+#include "lumeck_wcx/lumeck_dialogs.h"
 #include "lumeck_wcx/mbh_archive.h"
 #include "lumeck_wcx/mbh_format.h"
+#include "lumeck_wcx/mbh_pack.h"
 
 namespace {
 
 const char kDestPathRefused[] = "DestPath is not null.\nPlease report this error to plugin author.";
 const char kNeedsUnicodeHost[] = "Total Commander version 7.50 or later is REQUIRED";
 
-HINSTANCE gModule = nullptr;
-// Written by SetProcessDataProcW; only packing reads it.
-tProcessDataProcW gProcessDataProc = nullptr;
+// Written by SetProcessDataProcW; each packing call takes it out, so a later
+// call without a new callback reports no progress, and of two calls that
+// overlap only one gets it.
+std::atomic<tProcessDataProcW> gProcessDataProc{nullptr};
 
 void CopyText(char16_t* to, const char16_t* from, size_t units) {
   memcpy(to, from, units * sizeof(char16_t));
 }
+
+const char16_t* Text(const WCHAR* text) { return reinterpret_cast<const char16_t*>(text); }
 
 }  // namespace
 
 extern "C" {
 
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) gModule = module;
+  // Start-up may stop at the path check; the plug-in then runs on its defaults.
+  if (reason == DLL_PROCESS_ATTACH) LumeckStartUp(module);
   return TRUE;
 }
 
@@ -86,9 +95,7 @@ int WCX_API ProcessFileW(HANDLE handle, int operation, WCHAR* destPath, WCHAR* d
     ShowError(Status::Message(kDestPathRefused), nullptr);
     return E_NOT_SUPPORTED;
   }
-  Status result = operation == PK_TEST
-                      ? TestDisk(*archive)
-                      : ExtractDisk(*archive, reinterpret_cast<const char16_t*>(destName));
+  Status result = operation == PK_TEST ? TestDisk(*archive) : ExtractDisk(*archive, Text(destName));
   ++archive->currentIndex;
   return ToHostCode(result);
 }
@@ -100,14 +107,34 @@ int WCX_API CloseArchive(HANDLE handle) {
   return ToHostCode(closed);
 }
 
+int WCX_API PackFilesW(WCHAR* packedFile, WCHAR* subPath, WCHAR* srcPath, WCHAR* addList, int flags) {
+  PackRequest request;
+  request.progress = gProcessDataProc.exchange(nullptr);
+  request.packedFile = Text(packedFile);
+  request.subPath = Text(subPath);
+  request.srcPath = srcPath != nullptr ? Text(srcPath) : u"";
+  request.addList = addList != nullptr ? Text(addList) : u"";
+  request.move = (flags & PK_PACK_MOVE_FILES) != 0;
+  PackMessages messages;
+  Status result = packFiles(request, messages);
+  ShowError(result, nullptr);
+  return ToHostCode(result);
+}
+
 int WCX_API GetPackerCaps() {
   return PK_CAPS_NEW | PK_CAPS_MODIFY | PK_CAPS_MULTIPLE | PK_CAPS_OPTIONS;
 }
 
+void WCX_API ConfigurePacker(HWND parent, HINSTANCE dllInstance) {
+  runConfigDialog(parent, dllInstance);
+}
+
 void WCX_API SetProcessDataProcW(HANDLE, tProcessDataProcW callback) { gProcessDataProc = callback; }
 
-// The host requires the single-byte entry points to exist; Lumeck works only
-// through the Unicode ones and says so.
+// Deleting is not among the capabilities; the host never asks.
+int WCX_API DeleteFilesW(WCHAR*, WCHAR*) { return E_NOT_SUPPORTED; }
+
+// The single-byte interface, which a host older than 7.50 uses.
 HANDLE WCX_API OpenArchive(tOpenArchiveData* data) {
   ShowErrorBox(kNeedsUnicodeHost, nullptr);
   data->OpenResult = E_NOT_SUPPORTED;
@@ -117,6 +144,20 @@ HANDLE WCX_API OpenArchive(tOpenArchiveData* data) {
 int WCX_API ReadHeader(HANDLE, tHeaderData*) { return E_NOT_SUPPORTED; }
 
 int WCX_API ProcessFile(HANDLE, int, char*, char*) { return E_NOT_SUPPORTED; }
+
+int WCX_API PackFiles(char*, char*, char*, char*, int) {
+  ShowErrorBox(kNeedsUnicodeHost, nullptr);
+  return E_NOT_SUPPORTED;
+}
+
+int WCX_API DeleteFiles(char*, char*) {
+  ShowErrorBox(kNeedsUnicodeHost, nullptr);
+  return E_NOT_SUPPORTED;
+}
+
+void WCX_API SetChangeVolProc(HANDLE, tChangeVolProc) {}
+void WCX_API SetChangeVolProcW(HANDLE, tChangeVolProcW) {}
+void WCX_API SetProcessDataProc(HANDLE, tProcessDataProc) {}
 
 }  // extern "C"
 

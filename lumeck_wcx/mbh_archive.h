@@ -1,4 +1,5 @@
-// The open-image record of the Lumeck plug-in: the handle the host holds.
+// The open-image record of the Lumeck plug-in: the handle the host holds, and
+// the record a packing call builds for itself.
 #pragma once
 #include <cstdint>
 
@@ -8,6 +9,11 @@
 constexpr uint32_t kMbhArchivePathUnits = 1024;  // 1,023 characters and the terminator
 
 struct MbhArchive {
+  MbhArchive() = default;
+  MbhArchive(const MbhArchive&) = delete;
+  MbhArchive& operator=(const MbhArchive&) = delete;
+  ~MbhArchive();
+
   fileHandle imageFile;
   uint32_t diskCount = 0;
   uint32_t currentIndex = 0;  // the disk the next ReadHeaderExW describes
@@ -15,10 +21,14 @@ struct MbhArchive {
   uint64_t lastWrite = 0;     // FILETIME (UTC) of the image
   uint32_t dosTime = 0;       // lastWrite in local time, DOS date << 16 | DOS time
   char16_t archivePath[kMbhArchivePathUnits] = {};
+  // One slot's bytes on their way out, made by the first extraction and kept
+  // until the record goes: extracting many disks pays for its pages once.
+  void* slotBuffer = nullptr;
 };
 
 // Opens the image at `path` and fills the record: 15 when it cannot be opened or
-// its time has no DOS form (before 1980), 14 when its size is no MBH size.
+// its time has no DOS form (before 1980), 14 when its size is no MBH size. A
+// file that this open created is deleted again when the open fails.
 Status openImage(MbhArchive& archive, const char16_t* path, bool forWriting, uint32_t disposition);
 
 // Test (PK_TEST) or extract (any other operation) the disk at currentIndex.

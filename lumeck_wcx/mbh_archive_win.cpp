@@ -33,12 +33,18 @@ Status ReadHeaderFields(MbhArchive& archive) {
 
 }  // namespace
 
+MbhArchive::~MbhArchive() { Free(slotBuffer); }
+
 Status openImage(MbhArchive& archive, const char16_t* path, bool forWriting, uint32_t disposition) {
   Status opened = archive.imageFile.Open(path, forWriting, disposition, false, false, kNoSizeLimit,
                                          Status::Success(), false);
   if (opened.failed()) return opened;
   Status result = ReadHeaderFields(archive);
-  if (result.failed()) (void)archive.imageFile.Close(true);
+  if (result.failed()) {
+    bool created = archive.imageFile.Created();
+    (void)archive.imageFile.Close(true);
+    if (created) DeleteFileW(reinterpret_cast<const wchar_t*>(path));
+  }
   return result;
 }
 
@@ -61,22 +67,16 @@ Status TestDisk(MbhArchive& archive) {
 Status ExtractDisk(MbhArchive& archive, const char16_t* target) {
   if (!archive.imageFile.Seek(static_cast<int64_t>(MbhSlotOffset(archive.currentIndex))))
     return Status::Code(E_EREAD);
-  void* buffer = Allocate(kMbhSlotSize);
-  if (buffer == nullptr) return Status::Code(E_NO_MEMORY);
+  if (archive.slotBuffer == nullptr) archive.slotBuffer = Allocate(kMbhSlotSize);
+  if (archive.slotBuffer == nullptr) return Status::Code(E_NO_MEMORY);
+  if (!archive.imageFile.Read(archive.slotBuffer, kMbhSlotSize)) return Status::Code(E_EREAD);
 
-  Status result;
+  // CREATE_NEW: an existing file is never overwritten; a failed copy is deleted.
   fileHandle out;
-  if (!archive.imageFile.Read(buffer, kMbhSlotSize)) {
-    result = Status::Code(E_EREAD);
-  } else {
-    // CREATE_NEW: an existing file is never overwritten; a failed copy is deleted.
-    result = out.Open(target, true, kCreateNew, true, false, kNoSizeLimit, Status::Success(), true);
-    if (result.ok()) {
-      bool written = out.Write(buffer, kMbhSlotSize) && out.SetTimes(nullptr, nullptr, &archive.lastWrite);
-      Status closed = out.Close(written);
-      if (!written || closed.failed()) result = Status::Code(E_EWRITE);
-    }
-  }
-  Free(buffer);
-  return result;
+  Status result = out.Open(target, true, kCreateNew, true, false, kNoSizeLimit, Status::Success(), true);
+  if (result.failed()) return result;
+  bool written = out.Write(archive.slotBuffer, kMbhSlotSize) && out.SetTimes(nullptr, nullptr, &archive.lastWrite);
+  Status closed = out.Close(written);
+  if (!written || closed.failed()) return Status::Code(E_EWRITE);
+  return Status::Success();
 }

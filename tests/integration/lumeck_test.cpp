@@ -3,11 +3,14 @@
 
 #include <random>
 
+#include "tests/integration/lumeck_images.h"
 #include "tests/integration/support.h"
 
 namespace {
 
-constexpr uint64_t kSlot = 2097152;
+using lumeck_it::kSlot;
+using lumeck_it::MakeImage;
+using lumeck_it::SlotBytes;
 const char kDestPathMessage[] = "DestPath is not null.\nPlease report this error to plugin author.";
 
 const host::WcxPlugin& Lumeck() { return it::LoadWcx("Lumeck.wcx64"); }
@@ -18,21 +21,6 @@ host::WcxWalk Walk(const std::string& image, host::BoxLog& log,
   options.decide = decide;
   options.maxRepeats = 3;
   return host::Walk(Lumeck(), image, options, log);
-}
-
-// An image of `disks` slots, slot k filled with bytes derived from k.
-std::vector<uint8_t> SlotBytes(uint32_t disk) {
-  std::vector<uint8_t> bytes(kSlot);
-  for (size_t i = 0; i < kSlot; ++i) bytes[i] = static_cast<uint8_t>((i >> 9) * 7 + disk * 31 + i);
-  return bytes;
-}
-void MakeImage(const std::string& path, uint32_t disks) {
-  std::vector<uint8_t> image;
-  for (uint32_t d = 0; d < disks; ++d) {
-    std::vector<uint8_t> slot = SlotBytes(d);
-    image.insert(image.end(), slot.begin(), slot.end());
-  }
-  it::WriteFileBytes(path, image);
 }
 
 host::WcxAction Extract(const std::string& target) {
@@ -279,22 +267,64 @@ TEST(LumeckExtract, ATargetThatCannotBeCreatedGives16) {
 }
 
 TEST(LumeckEntryPoints, CapabilitiesAndTheSingleByteRefusal) {
-  EXPECT_EQ(Lumeck().GetPackerCaps(), 23);
-  ASSERT_NE(Lumeck().SetProcessDataProcW, nullptr);
-  EXPECT_EQ(Lumeck().PackFilesW, nullptr);  // replacing disks comes with packing
-  EXPECT_EQ(Lumeck().DeleteFiles, nullptr);
+  const host::WcxPlugin& lumeck = Lumeck();
+  EXPECT_EQ(lumeck.GetPackerCaps(), 23);
+  for (auto* exported : {reinterpret_cast<void*>(lumeck.SetProcessDataProcW), reinterpret_cast<void*>(lumeck.PackFilesW),
+                         reinterpret_cast<void*>(lumeck.DeleteFilesW), reinterpret_cast<void*>(lumeck.ConfigurePacker),
+                         reinterpret_cast<void*>(lumeck.PackFiles), reinterpret_cast<void*>(lumeck.DeleteFiles),
+                         reinterpret_cast<void*>(lumeck.SetChangeVolProc), reinterpret_cast<void*>(lumeck.SetChangeVolProcW),
+                         reinterpret_cast<void*>(lumeck.SetProcessDataProc)})
+    EXPECT_NE(exported, nullptr);
 
   it::ScratchFolder folder;
   std::string image = folder.Path("one.mbh");
   MakeImage(image, 1);
+  const std::vector<uint8_t> before = it::ReadFileBytes(image);
   host::BoxLog log;
   host::WalkOptions options;
   options.ansi = true;
-  host::WcxWalk walk = host::Walk(Lumeck(), image, options, log);
+  host::WcxWalk walk = host::Walk(lumeck, image, options, log);
   EXPECT_EQ(walk.openResult, E_NOT_SUPPORTED);
   ASSERT_EQ(log.boxes.size(), 1u);
   EXPECT_EQ(log.boxes[0].caption, "Lumeck error");
   EXPECT_EQ(log.boxes[0].text, "Total Commander version 7.50 or later is REQUIRED");
+  EXPECT_TRUE(log.boxes[0].ownedByHostWindow);
+
+  // Packing and deleting through the single-byte forms say the same, once each,
+  // and change nothing; the rest answer 24 or nothing, silently.
+  it::WriteFileBytes(folder.Path("0.mbd"), std::vector<uint8_t>(1024, 0x11));
+  host::BoxLog packLog;
+  host::PackRequest request;
+  request.image = image;
+  request.srcPath = folder.path() + "\\";
+  request.names = {"0.mbd"};
+  request.ansi = true;
+  EXPECT_EQ(host::Pack(lumeck, request, packLog).result, E_NOT_SUPPORTED);
+  host::BoxLog deleteLog;
+  EXPECT_EQ(host::Delete(lumeck, image, {"0.mbd"}, true, deleteLog).result, E_NOT_SUPPORTED);
+  for (const host::BoxLog* caught : {&packLog, &deleteLog}) {
+    ASSERT_EQ(caught->boxes.size(), 1u);
+    EXPECT_EQ(caught->boxes[0].text, "Total Commander version 7.50 or later is REQUIRED");
+  }
+  host::BoxLog quiet;
+  int results[3] = {};
+  host::RunOnWorker(
+      [&] {
+        std::wstring path = host::FromUtf8(image), names = L"0.mbd";
+        names.push_back(0);
+        results[0] = lumeck.DeleteFilesW(&path[0], &names[0]);
+        results[1] = lumeck.ReadHeader(nullptr, nullptr);
+        results[2] = lumeck.ProcessFile(nullptr, PK_EXTRACT, nullptr, nullptr);
+        lumeck.SetChangeVolProc(nullptr, nullptr);
+        lumeck.SetChangeVolProcW(nullptr, nullptr);
+        lumeck.SetProcessDataProc(nullptr, nullptr);
+      },
+      quiet);
+  EXPECT_EQ(results[0], E_NOT_SUPPORTED);
+  EXPECT_EQ(results[1], E_NOT_SUPPORTED);
+  EXPECT_EQ(results[2], E_NOT_SUPPORTED);
+  EXPECT_TRUE(quiet.boxes.empty());
+  EXPECT_EQ(it::ReadFileBytes(image), before);
 }
 
 // Any file at all may be handed to OpenArchiveW: it answers with a code, never
