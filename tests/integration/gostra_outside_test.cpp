@@ -14,6 +14,7 @@
 
 #include "bsdos/layout.h"
 #include "common/naming.h"
+#include "common/naming_settings.h"
 #include "tests/fixtures/tap_builder.h"
 #include "tests/integration/support.h"
 
@@ -136,6 +137,15 @@ const host::WcxPlugin& ParvelForm() {
   return copy.plugin();
 }
 
+// The naming the plug-in lists with: its built-in options.
+FileNamingMode ListedNaming() {
+  FileNamingMode mode;
+  uint8_t active;
+  char pattern1[kPatternTextSize], pattern2[kPatternTextSize];
+  SetDefaultNaming(NamingFields{mode, active, pattern1, pattern2});
+  return mode;
+}
+
 OurReading ReadWithGostra(const std::string& image, const Bytes& bytes) {
   OurReading reading;
   host::WalkOptions options;
@@ -170,7 +180,7 @@ OurReading ReadWithGostra(const std::string& image, const Bytes& bytes) {
       continue;
     }
     uint8_t fields[bsdos::kRecordSize] = {};
-    EXPECT_TRUE(ParseFileHostName(entry.name.data(), entry.name.size(), fields)) << entry.name;
+    EXPECT_TRUE(ParseFileHostName(entry.name.data(), entry.name.size(), fields, ListedNaming())) << entry.name;
     Block header;
     header.length = 19;
     header.header = true;
