@@ -8,6 +8,7 @@
 
 #include "bsdos/view.h"
 #include "tests/fixtures/mbd_image.h"
+#include "tests/unit/bsdos_options.h"
 
 namespace {
 
@@ -47,18 +48,8 @@ void Collect(const DirNode& node, const ViewOptions& config, const std::string& 
   }
 }
 
-// The view's options, with the built-in naming: pattern 1 in hexadecimal.
 ViewOptions Config(uint32_t mode, bool showDeleted = false, bool autoEnter = true) {
-  ViewOptions options;
-  memset(&options, 0, sizeof options);
-  options.mode = mode;
-  options.showDeleted = showDeleted;
-  options.autoEnterDir0 = autoEnter;
-  options.naming.tag = FileNamingMode::kTag;
-  options.naming.gapMode = 1;
-  std::string pattern = std::string(30, ' ') + "<len> <start> <vars> <body> <flag> <attr>";
-  EXPECT_TRUE(CompilePattern(pattern.c_str(), options.naming.compiledPattern));
-  return options;
+  return TestViewOptions(mode, showDeleted, autoEnter);
 }
 
 // An image, its volume and the view built on it with one configuration.
