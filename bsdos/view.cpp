@@ -384,7 +384,7 @@ DirNode* startNode(DirNode* root, const ViewOptions& options) {
 }
 
 Status findChild(DirNode& parent, bool directories, const char* name, size_t length, const ViewOptions& options,
-                 bool (*accept)(const DirNode&, const ViewOptions&), DirNode** out) {
+                 bool (*accept)(DirNode&, const ViewOptions&), DirNode** out) {
   *out = nullptr;
   String text;
   ChildIndex& index = parent.names;

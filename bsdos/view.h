@@ -83,7 +83,7 @@ DirNode* startNode(DirNode* root, const ViewOptions& options);
 // however many siblings there are. Nodes added to `parent` after that first
 // lookup are not found (packing finds those by the name it created them under).
 Status findChild(DirNode& parent, bool directories, const char* name, size_t length, const ViewOptions& options,
-                 bool (*accept)(const DirNode&, const ViewOptions&), DirNode** out);
+                 bool (*accept)(DirNode&, const ViewOptions&), DirNode** out);
 
 bool isDeleted(const DirNode& node);
 // The data length of a file node, -1 when its chain is invalid. Fatal for a
