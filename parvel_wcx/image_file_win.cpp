@@ -16,6 +16,12 @@ Status ImageFile::Open(const char* path, uint32_t disposition) {
   created_ = false;
   path_.Clear();
   Status status = path_.Append(path);
+  // The system refuses to open a read-only file for writing; said here as
+  // well, for the rare account that the system lets write anyway, since the
+  // image is replaced rather than written in place.
+  DWORD attributes = GetFileAttributesA(path);
+  if (status.ok() && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    status = Status::Code(E_EOPEN);
   if (status.ok())
     status = file_.Open(path, true, disposition, false, false, kMaxImageFileSize, Status::Code(E_UNKNOWN_FORMAT), false);
   if (status.ok()) created_ = file_.Created();
