@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "bsdos/view.h"
-#include "common/heap.h"
 #include "parvel_wcx/file_data.h"
 #include "parvel_wcx/listing.h"
 
@@ -68,21 +67,26 @@ void CheckRecord(const HeaderItem& item, const std::vector<uint8_t>& image) {
   }
 }
 
-// Reads the file as ProcessFile does; its length must be the listed one.
-void ReadFile(const HeaderItem& item, uint64_t& budget) {
-  uint8_t* data = nullptr;
-  uint32_t length = 0;
-  Status read = readFileData(*item.node, &data, &length);
+// Reads the file as ProcessFile does, run by run in place; its length must be
+// the listed one, and every run inside the image.
+void ReadFile(const HeaderItem& item, const std::vector<uint8_t>& image, uint64_t& budget) {
+  ChainReader reader;
+  Status read = openNodeData(*item.node, reader);
   if (read.failed()) {
     Check(ToHostCode(read) == E_BAD_ARCHIVE && item.header.UnpSize == -1);
     return;
   }
-  Check(static_cast<int>(length) == item.header.UnpSize);
-  // Touch every byte, so that ASan sees any byte copied from outside the image.
+  uint32_t length = 0;
+  const uint8_t* bytes = nullptr;
   uint8_t sum = 0;
-  for (uint32_t i = 0; i < length; ++i) sum = static_cast<uint8_t>(sum + data[i]);
+  while (uint32_t count = readChainRun(reader, &bytes)) {
+    Check(bytes >= image.data() && bytes + count <= image.data() + image.size());
+    // Touch every byte, so that ASan sees any byte read from outside the image.
+    for (uint32_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+    length += count;
+  }
   (void)sum;
-  Free(data);
+  Check(static_cast<int>(length) == item.header.UnpSize);
   budget -= length < budget ? length : budget;
 }
 
@@ -105,7 +109,7 @@ void OpenAsTheHostDoes(std::vector<uint8_t>& image, uint8_t options) {
     for (uint32_t i = 0; i < headers.Count(); ++i) {
       const HeaderItem& item = *headers.At(i);
       CheckRecord(item, image);
-      if (!item.node->isDirectory && budget > 0 && filesRead++ < kMaxFilesRead) ReadFile(item, budget);
+      if (!item.node->isDirectory && budget > 0 && filesRead++ < kMaxFilesRead) ReadFile(item, image, budget);
     }
   }
   Check(image == before);
