@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bsdos/view.h"
+#include "fuzz/mbd_shape.h"
 #include "parvel_wcx/file_data.h"
 #include "parvel_wcx/listing.h"
 
@@ -115,33 +116,6 @@ void OpenAsTheHostDoes(std::vector<uint8_t>& image, uint8_t options) {
   Check(image == before);
 }
 
-// The existence bits of every descriptor made to agree, then the checksum of
-// FAT copy 1 made right (twice over, as the table may share a FAT sector).
-void Shape(std::vector<uint8_t>& image) {
-  uint32_t sectors = static_cast<uint32_t>(image.size() / kSectorSize);
-  uint8_t* boot = image.data();
-  for (int round = 0; round < 3; ++round) {
-    uint32_t table = GetU16(boot + BootSector::kDirTableSector);
-    if (table < sectors) {
-      for (uint32_t d = 0; d < DirTable::kDirectories; ++d) {
-        uint8_t* descriptor = &image[size_t{table} * kSectorSize + d * DirDescriptor::kSize];
-        uint16_t word = GetU16(descriptor + DirDescriptor::kFirstSector) & 0x7FFF;
-        if (descriptor[DirDescriptor::kExists] & 0x80) word |= DirDescriptor::kExistsBit;
-        PutU16(descriptor + DirDescriptor::kFirstSector, word);
-      }
-    }
-    uint8_t fat[Fat::kBytes];
-    bool inside = true;
-    for (uint32_t part = 0; part < Fat::kParts && inside; ++part) {
-      uint32_t sector = BootSector::FatCopy1Sector(boot, part);
-      inside = sector < sectors;
-      if (inside) memcpy(fat + part * Fat::kPartBytes, &image[size_t{sector} * kSectorSize], Fat::kPartBytes);
-    }
-    if (!inside) return;
-    image[size_t{BootSector::FatCopy1Sector(boot, 0)} * kSectorSize + Fat::kChecksum] = Fat::Checksum(fat);
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -150,10 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> raw(data + 1, data + size);
   OpenAsTheHostDoes(raw, options);
   if (size < 3) return 0;
-  uint32_t sectors = 1 + (GetU16(data + 1) % kMaxSectors);
-  std::vector<uint8_t> shaped(size_t{sectors} * kSectorSize, 0);
-  memcpy(shaped.data(), data + 3, size - 3 < shaped.size() ? size - 3 : shaped.size());
-  Shape(shaped);
+  std::vector<uint8_t> shaped = fuzzing::ShapedImage(data + 1, size - 1);
   OpenAsTheHostDoes(shaped, options);
   return 0;
 }

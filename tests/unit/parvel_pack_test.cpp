@@ -14,6 +14,7 @@
 #include "parvel_wcx/pack_volume.h"
 #include "tests/fixtures/mbd_check.h"
 #include "tests/fixtures/mbd_image.h"
+#include "tests/fixtures/memory_sources.h"
 
 namespace {
 
@@ -24,30 +25,12 @@ using fixtures::MbdReading;
 constexpr uint32_t kNow = (44u << 25) | (2u << 21) | (3u << 16) | (4u << 11);
 constexpr uint32_t kFileTime = (41u << 25) | (12u << 21) | (24u << 16) | (18u << 11) | (30u << 5);
 
-// Source files in memory, named as the AddList names them.
-class FakeSources : public PackSources {
- public:
-  std::map<std::string, std::vector<uint8_t>> files;
-  std::set<std::string> directories;
-  std::set<std::string> undated;  // files whose time has no MS-DOS form
-  int open = 0;
-
-  bool IsDirectory(const char* entry) override { return directories.count(entry) != 0; }
-  Status Open(const char* entry, File* out) override {
-    auto found = files.find(entry);
-    if (found == files.end()) return Status::Message("Error opening file or file is too large");
-    if (undated.count(entry)) return Status::Code(E_EOPEN);
-    ++open;
-    out->bytes = found->second.empty() ? nullptr : found->second.data();
-    out->size = static_cast<uint32_t>(found->second.size());
-    out->dateTime = kFileTime;
-    return Status::Success();
+// Source files in memory, with the times the tests expect.
+struct FakeSources : fixtures::MemorySources {
+  FakeSources() {
+    fileTime = kFileTime;
+    now = kNow;
   }
-  Status Close() override {
-    --open;
-    return Status::Success();
-  }
-  uint32_t Now() override { return kNow; }
 };
 
 std::vector<uint8_t> Data(size_t size, uint8_t seed) {
