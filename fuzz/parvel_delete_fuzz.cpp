@@ -10,31 +10,16 @@
 // mbd_recipe.h) or two bytes of sector count and the image itself (shaped to
 // pass the opening checks), as the seeds of parvel_open.
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "bsdos/volume.h"
-#include "fuzz/mbd_recipe.h"
-#include "fuzz/mbd_shape.h"
+#include "fuzz/write_fuzz.h"
 #include "parvel_wcx/delete_volume.h"
 #include "parvel_wcx/listing.h"
-#include "tests/fixtures/mbd_check.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) abort();
-}
-
-ParvelConfig ConfigFor(uint8_t options) {
-  ParvelConfig config = ParvelDefaults();
-  config.DirStructViewMode = (options & 1) ? kDirStructPlain : kDirStructTree;
-  config.AutoEnterDir0 = (options & 2) != 0;
-  config.ShowDeleted = (options & 4) != 0;
-  return config;
-}
+using namespace fuzzing;
 
 // Up to three listed entries, picked by the option bits, as the host names
 // them; and the tail of the input as one more path.
@@ -61,41 +46,20 @@ std::string DeleteList(std::vector<uint8_t> image, const ParvelConfig& config, u
   return list + '\0';
 }
 
-bool Allowed(Status status) {
-  int code = ToHostCode(status);
-  if (code == E_BAD_ARCHIVE) return true;
-  if (code != 1 || status.text() == nullptr) return false;
-  for (const char* text : {"File or directory not found", "Cannot delete nonempty dir", "Invalid path",
-                           "Cannot delete this entry"})
-    if (strcmp(status.text(), text) == 0) return true;
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   uint8_t options = data[0];
-  // Short inputs are recipes of sound images, longer ones images themselves.
-  const std::vector<uint8_t> image = size < 257 ? fuzzing::ImageFromRecipe(data + 1, size - 1)
-                                                : fuzzing::ShapedImage(data + 1, size - 1);
+  const std::vector<uint8_t> image = ImageFor(data + 1, size - 1);
   ParvelConfig config = ConfigFor(options);
   std::string list = DeleteList(image, config, options, data, size);
-
-  std::vector<uint8_t> buffer = image;  // an exact-size copy: ASan sees any step outside it
-  bsdos::Volume volume;
-  Status status = bsdos::openVolume(volume, buffer.data(), buffer.size(), true);
-  if (status.failed()) return 0;
-  status = deleteFromVolume(volume, config, list.data());
-  if (status.failed()) {
-    Check(Allowed(status));
+  fixtures::MbdReading before, after;
+  if (!ChangeAndCheck(
+          image, [&](bsdos::Volume& volume) { return deleteFromVolume(volume, config, list.data()); },
+          {"File or directory not found", "Cannot delete nonempty dir", "Invalid path", "Cannot delete this entry"},
+          &before, &after))
     return 0;
-  }
-  bsdos::writeBackFat(volume);
-  fixtures::MbdReading before = fixtures::ReadMbd(image, false);
-  if (!before.problems.empty()) return 0;
-  fixtures::MbdReading after = fixtures::ReadMbd(buffer, false);
-  Check(after.problems.empty());
   Check(after.freeSectors >= before.freeSectors);
   return 0;
 }

@@ -11,33 +11,18 @@
 // mbd_recipe.h) or two bytes of sector count and the image itself (shaped to
 // pass the opening checks), as the seeds of parvel_open.
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "bsdos/volume.h"
 #include "common/wcx.h"
-#include "fuzz/mbd_recipe.h"
-#include "fuzz/mbd_shape.h"
+#include "fuzz/write_fuzz.h"
 #include "parvel_wcx/listing.h"
 #include "parvel_wcx/pack_volume.h"
-#include "tests/fixtures/mbd_check.h"
 #include "tests/fixtures/memory_sources.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) abort();
-}
-
-ParvelConfig ConfigFor(uint8_t options) {
-  ParvelConfig config = ParvelDefaults();
-  config.DirStructViewMode = (options & 1) ? kDirStructPlain : kDirStructTree;
-  config.AutoEnterDir0 = (options & 2) != 0;
-  config.ShowDeleted = (options & 4) != 0;
-  return config;
-}
+using namespace fuzzing;
 
 std::vector<uint8_t> Bytes(size_t size, uint8_t seed) {
   std::vector<uint8_t> bytes(size);
@@ -77,29 +62,7 @@ std::string SubPathFor(std::vector<uint8_t> image, const ParvelConfig& config, u
   }
 }
 
-bool Allowed(Status status) {
-  int code = ToHostCode(status);
-  if (code == E_BAD_ARCHIVE || code == E_NO_MEMORY) return true;
-  if (code != 1 || status.text() == nullptr) return false;
-  for (const char* text : {"Not enough space in image", "Too many directories", "Invalid target directory",
-                           "Cannot create file in specified dir", "Destination directory not found", "ERROR 968",
-                           "Error 313"})
-    if (strcmp(status.text(), text) == 0) return true;
-  return false;
-}
-
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 3) return 0;
-  uint8_t options = data[0];
-  // Short inputs are recipes of sound images, longer ones images themselves.
-  const std::vector<uint8_t> image = size < 257 ? fuzzing::ImageFromRecipe(data + 1, size - 1)
-                                                : fuzzing::ShapedImage(data + 1, size - 1);
-  ParvelConfig config = ConfigFor(options);
-  bool top = false;
-  std::string subPath = SubPathFor(image, config, options, &top);
-  int flags = (options & 8) ? PK_PACK_SAVE_PATHS : 0;
+std::string AddList(uint8_t options) {
   std::string list;
   if ((options & 0xC0) == 0xC0) {
     list = std::string("017\\NUMBERED\\") + '\0';  // the Plain view's request, when the view is Plain
@@ -107,24 +70,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* name : {"DIR\\", "DIR\\a", "DIR\\SUB\\", "DIR\\SUB\\b", "c", "d"}) list += std::string(name) + '\0';
     list += kGame + '\0';
   }
-  list += '\0';
+  return list + '\0';
+}
 
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  uint8_t options = data[0];
+  const std::vector<uint8_t> image = ImageFor(data + 1, size - 1);
+  ParvelConfig config = ConfigFor(options);
+  bool top = false;
+  std::string subPath = SubPathFor(image, config, options, &top);
+  int flags = (options & 8) ? PK_PACK_SAVE_PATHS : 0;
+  std::string list = AddList(options);
   fixtures::MemorySources sources = Sources();
-  std::vector<uint8_t> buffer = image;  // an exact-size copy: ASan sees any step outside it
-  bsdos::Volume volume;
-  Status status = bsdos::openVolume(volume, buffer.data(), buffer.size(), true);
-  if (status.failed()) return 0;
-  status = packIntoVolume(volume, config, top ? nullptr : subPath.c_str(), list.data(), flags, sources);
+  fixtures::MbdReading before, after;
+  bool sound = ChangeAndCheck(
+      image,
+      [&](bsdos::Volume& volume) {
+        return packIntoVolume(volume, config, top ? nullptr : subPath.c_str(), list.data(), flags, sources);
+      },
+      {"Not enough space in image", "Too many directories", "Invalid target directory",
+       "Cannot create file in specified dir", "Destination directory not found", "ERROR 968", "Error 313"},
+      &before, &after);
   Check(sources.open == 0);
-  if (status.failed()) {
-    Check(Allowed(status));
-    return 0;
-  }
-  bsdos::writeBackFat(volume);
-  fixtures::MbdReading before = fixtures::ReadMbd(image, false);
-  if (!before.problems.empty()) return 0;
-  fixtures::MbdReading after = fixtures::ReadMbd(buffer, false);
-  Check(after.problems.empty());
+  if (!sound) return 0;
   Check(after.freeSectors <= before.freeSectors);
   // Every file of the tree is there once more than before, with its bytes.
   if (list[0] == '0') return 0;

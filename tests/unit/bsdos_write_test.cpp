@@ -58,13 +58,6 @@ std::vector<uint8_t> Data(size_t size, uint8_t seed = 1) {
   return data;
 }
 
-std::string Hex(uint32_t value, int digits) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text(digits, '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) text[i] = kDigits[value & 15];
-  return text;
-}
-
 // A disk with directory 0 in sector 11 and nothing else.
 std::vector<uint8_t> EmptyDisk(const fixtures::MbdFormat& format = fixtures::kFormat82x11x2) {
   MbdBuilder disk(format);
