@@ -75,6 +75,8 @@ void tearDownVolume(Volume& volume) {
   memset(volume.fat, 0, sizeof volume.fat);
   memset(volume.fatCopy1Sectors, 0, sizeof volume.fatCopy1Sectors);
   memset(volume.fatCopy2Sectors, 0, sizeof volume.fatCopy2Sectors);
+  volume.dataWriter = nullptr;
+  volume.dataWriterContext = nullptr;
 }
 
 Status openVolume(Volume& volume, uint8_t* image, uint64_t size, bool checkDirTable) {

@@ -26,6 +26,11 @@ struct Volume {
   uint32_t fatCopy2Sectors[Fat::kParts] = {};
   DirNode* root = nullptr;
   List<DirNode> nodes;  // owns every node of the directory view
+  // Where writing puts file data: copied into `image` when null. When `image`
+  // maps a file, the caller may write the data to that file instead, so that
+  // the bytes reach it without touching the mapping's pages one by one.
+  Status (*dataWriter)(void* context, uint32_t offset, const uint8_t* bytes, uint32_t count) = nullptr;
+  void* dataWriterContext = nullptr;
 
   Volume() = default;
   Volume(const Volume&) = delete;

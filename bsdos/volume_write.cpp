@@ -225,21 +225,36 @@ Status writeData(Volume& volume, const uint8_t* bytes, uint32_t length, uint32_t
     for (uint32_t s = run.start; s < run.start + take; ++s) picked.Add(s);
     needed -= take;
   }
-  // The picked sectors in increasing order, each linked to the next.
+  // The picked sectors in increasing order, each linked to the next; the data
+  // goes out one run of consecutive sectors at a time.
   uint32_t limit = SectorLimit(volume);
   uint32_t written = 0;
   uint32_t previous = 0;
-  for (uint32_t s = 1; s < limit && written < length; ++s) {
-    if (!picked.Contains(s)) continue;
-    uint32_t piece = length - written < kSectorSize ? length - written : kSectorSize;
-    memcpy(SectorAt(volume, s), bytes + written, piece);
-    written += piece;
-    if (previous == 0)
-      *firstSector = s;
-    else
-      setFatEntry(volume, previous, static_cast<uint16_t>(kContinuesTo | s));
-    setFatEntry(volume, s, static_cast<uint16_t>(FatEntry::kInUse | piece));
-    previous = s;
+  for (uint32_t s = 1; s < limit && written < length;) {
+    if (!picked.Contains(s)) {
+      ++s;
+      continue;
+    }
+    uint32_t run = s;
+    while (s < limit && picked.Contains(s) && written + (s - run) * kSectorSize < length) {
+      uint32_t from = written + (s - run) * kSectorSize;
+      uint32_t piece = length - from < kSectorSize ? length - from : kSectorSize;
+      if (previous == 0)
+        *firstSector = s;
+      else
+        setFatEntry(volume, previous, static_cast<uint16_t>(kContinuesTo | s));
+      setFatEntry(volume, s, static_cast<uint16_t>(FatEntry::kInUse | piece));
+      previous = s++;
+    }
+    uint32_t bytesInRun = (s - run) * kSectorSize;
+    if (bytesInRun > length - written) bytesInRun = length - written;
+    if (volume.dataWriter != nullptr) {
+      Status stored = volume.dataWriter(volume.dataWriterContext, run * kSectorSize, bytes + written, bytesInRun);
+      if (stored.failed()) return stored;
+    } else {
+      memcpy(SectorAt(volume, run), bytes + written, bytesInRun);
+    }
+    written += bytesInRun;
   }
   return Status::Success();
 }

@@ -1,6 +1,8 @@
-// An image opened for changing: held open, unshared, while it is read and
-// changed in memory, then replaced whole by a new file written beside it, so
-// that a failure at any point leaves the image as it was.
+// An image opened for changing. The image itself is only read: it is held
+// open, unshared, while a working copy beside it (a new file in the same
+// folder, mapped into memory) is changed; the copy then replaces the image in
+// one step. So a failure at any point leaves the image as it was, and the
+// image's bytes never pass through a buffer of their own.
 #pragma once
 #include <cstdint>
 
@@ -10,29 +12,39 @@
 
 class ImageFile {
  public:
-  // Opens `path` for writing with `disposition` (OPEN_EXISTING or OPEN_ALWAYS):
-  // 15 when it cannot be opened (a read-only image too), 14 above 64 MiB.
+  // Opens `path` for writing with `disposition` (OPEN_EXISTING or OPEN_ALWAYS)
+  // and maps what it holds for reading: 15 when it cannot be opened (a
+  // read-only image too), 14 above 64 MiB.
   Status Open(const char* path, uint32_t disposition);
   // Whether this call created the file; kept from the opening on, as closing
   // forgets it.
   bool Created() const { return created_; }
-  uint64_t Size() const { return file_.Size(); }
-  // Reads the whole file into `buffer` (Size() bytes): 18 on failure.
-  Status ReadAll(uint8_t* buffer);
-  // Writes `bytes` to a new file in the image's folder, flushes and closes it,
-  // closes the image and moves the new file into its place in one step,
-  // keeping the image's attributes and creation time. 19 when writing fails,
-  // 17 when the image cannot be closed. On failure the image is unchanged and
-  // the new file is removed.
-  Status Replace(const uint8_t* bytes, uint32_t size);
-  // Closes the image if it is still open (17 when that fails) and, with
-  // `removeIfCreated`, deletes it when this call created it.
+  uint64_t Size() const { return image_.Size(); }
+  // The image's bytes, read-only (Size() of them; none for an empty file).
+  const uint8_t* Bytes() const { return Size() == 0 ? nullptr : image_.View(); }
+
+  // Makes the working copy from `bytes` (`size` of them; the image's own when
+  // null), with the image's creation time, and maps it for changing: 19 when
+  // it cannot be written.
+  Status StartCopy(const uint8_t* bytes, uint32_t size, uint8_t** copy);
+  // Writes `count` bytes at `offset` of the working copy through the file
+  // rather than its mapping (which shows them too): 19 when that fails.
+  Status WriteAt(uint32_t offset, const uint8_t* bytes, uint32_t count);
+  // Flushes the working copy to disk and moves it into the image's place,
+  // keeping the image's attributes: 19 when that fails, 17 when the image
+  // cannot be closed. The image is unchanged unless this succeeds.
+  Status Commit();
+  // Closes what is still open (17 when the image cannot be closed), removes a
+  // working copy that was not committed and, with `removeIfCreated`, the image
+  // when this call created it.
   Status Close(bool removeIfCreated);
 
  private:
-  Status CreateTemporary(fileHandle& temporary, String& name);
+  Status CreateCopy();
 
-  fileHandle file_;
+  fileHandle image_;
+  fileHandle copy_;
   String path_;
+  String copyPath_;
   bool created_ = false;
 };

@@ -105,25 +105,37 @@ Status DeleteSources(const char* srcPath, const char* addList) {
   return failed ? Status::Message("Error deleting source files/directories") : Status::Success();
 }
 
-// The image's bytes in a heap block, read from the file or made new.
-struct ImageBytes {
-  ~ImageBytes() { Free(bytes); }
-  uint8_t* bytes = nullptr;
-  uint32_t size = 0;
-};
-
-Status ReadImage(ImageFile& image, ImageBytes& out) {
-  out.bytes = static_cast<uint8_t*>(Allocate(image.Size()));
-  if (out.bytes == nullptr) return Status::OutOfMemory();
-  out.size = static_cast<uint32_t>(image.Size());
-  return image.ReadAll(out.bytes);
-}
-
-// The changed image goes back into its file: the FAT written into both
-// copies, then the whole buffer through a file that replaces the image.
-Status SaveImage(ImageFile& image, bsdos::Volume& volume, const ImageBytes& bytes) {
-  bsdos::writeBackFat(volume);
-  return image.Replace(bytes.bytes, bytes.size);
+// Changes the image through its working copy: `change` works on the copy's
+// volume (open, its view not yet built); when it succeeds the FAT is written
+// back and the copy takes the image's place.
+template <typename Change>
+Status ChangeImage(ImageFile& image, const NewImage* made, Change change) {
+  {
+    // Checked over the image itself first, so that no copy is made of a file
+    // that is no image at all.
+    bsdos::Volume original;
+    const uint8_t* bytes = made ? made->bytes : image.Bytes();
+    uint64_t size = made ? made->size : image.Size();
+    Status status = bsdos::openVolume(original, const_cast<uint8_t*>(bytes), size, true);
+    if (status.failed()) return status;
+  }
+  uint8_t* copy = nullptr;
+  Status status = image.StartCopy(made ? made->bytes : nullptr, made ? made->size : 0, &copy);
+  if (status.failed()) return status;
+  {
+    bsdos::Volume volume;
+    status = bsdos::openVolume(volume, copy, made ? made->size : image.Size(), true);
+    // File data goes to the copy as a write of the file: writing it through
+    // the mapping would fault its pages in one by one.
+    volume.dataWriter = [](void* context, uint32_t offset, const uint8_t* bytes, uint32_t count) {
+      return static_cast<ImageFile*>(context)->WriteAt(offset, bytes, count);
+    };
+    volume.dataWriterContext = &image;
+    if (status.ok()) status = change(volume);
+    if (status.failed()) return status;
+    bsdos::writeBackFat(volume);
+  }
+  return image.Commit();
 }
 
 }  // namespace
@@ -133,33 +145,24 @@ Status packFiles(const char* packedFile, const char* subPath, const char* srcPat
   ParvelConfig config;
   GetConfig(config);
   ImageFile image;
-  ImageBytes bytes;
-  bool createOnly = false;
+  NewImage made;
   bool written = false;
   Status status = image.Open(packedFile, kOpenAlways);
-  if (status.ok() && image.Size() == 0) {
-    NewImage made;
-    status = newImage(config, made);
-    bytes.bytes = made.bytes;
-    bytes.size = made.size;
-    createOnly = made.createOnly;
-  } else if (status.ok()) {
-    status = ReadImage(image, bytes);
-  }
+  bool isNew = status.ok() && image.Size() == 0;
+  if (isNew) status = newImage(config, made);
   if (status.ok()) {
-    bsdos::Volume volume;
-    status = bsdos::openVolume(volume, bytes.bytes, bytes.size, true);
-    if (status.ok() && !createOnly) {
-      DiskSources sources(srcPath);
-      status = packIntoVolume(volume, config, subPath, addList, flags, sources);
-    }
-    if (status.ok()) status = SaveImage(image, volume, bytes);
+    DiskSources sources(srcPath);
+    status = ChangeImage(image, isNew ? &made : nullptr, [&](bsdos::Volume& volume) {
+      if (made.createOnly) return Status::Success();
+      return packIntoVolume(volume, config, subPath, addList, flags, sources);
+    });
     written = status.ok();
   }
+  Free(made.bytes);
   // An image this call created goes again unless it was written whole.
   Status closed = image.Close(!written);
   if (status.ok()) status = closed;
-  if (status.ok() && (flags & PK_PACK_MOVE_FILES) && !createOnly) status = DeleteSources(srcPath, addList);
+  if (status.ok() && (flags & PK_PACK_MOVE_FILES) && !made.createOnly) status = DeleteSources(srcPath, addList);
   return status;
 }
 
@@ -167,14 +170,11 @@ Status deleteFiles(const char* packedFile, const char* deleteList) {
   ParvelConfig config;
   GetConfig(config);
   ImageFile image;
-  ImageBytes bytes;
   Status status = image.Open(packedFile, kOpenExisting);
-  if (status.ok()) status = ReadImage(image, bytes);
   if (status.ok()) {
-    bsdos::Volume volume;
-    status = bsdos::openVolume(volume, bytes.bytes, bytes.size, true);
-    if (status.ok()) status = deleteFromVolume(volume, config, deleteList);
-    if (status.ok()) status = SaveImage(image, volume, bytes);
+    status = ChangeImage(image, nullptr, [&](bsdos::Volume& volume) {
+      return deleteFromVolume(volume, config, deleteList);
+    });
   }
   KeepFirstFailure(status, image.Close(false));
   return status;
