@@ -142,6 +142,38 @@ TEST(WriteData, BestFitBelowSector128AndNeverASystemSector) {
   }
 }
 
+// A caller that writes file data itself gets it one run of consecutive
+// sectors at a time, at the runs' offsets in the image.
+TEST(WriteData, ACallersWriterGetsEachRunOfConsecutiveSectors) {
+  MbdBuilder built;
+  built.AddDirectory(0, "TOP", 0);
+  for (uint32_t s = 12; s < 1804; ++s) built.SetFatEntry(s, 0xFFFF);
+  for (uint32_t s : {20, 21, 22, 23, 24, 40, 60, 61}) built.SetFatEntry(s, 0);
+  Disk disk(built.Build());
+  struct Call {
+    uint32_t offset;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Call> calls;
+  disk.volume.dataWriterContext = &calls;
+  disk.volume.dataWriter = [](void* context, uint32_t offset, const uint8_t* bytes, uint32_t count) {
+    static_cast<std::vector<Call>*>(context)->push_back(Call{offset, std::vector<uint8_t>(bytes, bytes + count)});
+    return Status::Success();
+  };
+  std::vector<uint8_t> data = Data(6500, 5);
+  ASSERT_TRUE(disk.File(0, "f", data).ok());
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].offset, 20u * 1024);
+  EXPECT_EQ(calls[0].bytes, std::vector<uint8_t>(data.begin(), data.begin() + 5120));
+  EXPECT_EQ(calls[1].offset, 60u * 1024);
+  EXPECT_EQ(calls[1].bytes, std::vector<uint8_t>(data.begin() + 5120, data.end()));
+  EXPECT_EQ(disk.Fat(24), 0xC03C);
+  EXPECT_EQ(disk.Fat(61), 0x8000 | (6500 - 6144));
+  // A writer's failure is the packing's.
+  disk.volume.dataWriter = [](void*, uint32_t, const uint8_t*, uint32_t) { return Status::Code(E_EWRITE); };
+  EXPECT_EQ(ToHostCode(disk.File(0, "g", Data(10, 1))), E_EWRITE);
+}
+
 TEST(CreateDirectory, LowestFreeNumberAndSectorWithItsHeaderAndDescriptor) {
   MbdBuilder built(fixtures::kFormatSmall);
   built.AddDirectory(0, "TOP", 0);   // sector 11
