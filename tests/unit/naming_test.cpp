@@ -216,6 +216,11 @@ TEST(EscapedName, DeviceNamesGetTheirFirstThreeCharactersEscaped) {
     EXPECT_TRUE(ParseFileHostName(name.data(), name.size(), parsed.bytes, naming));
     EXPECT_EQ(parsed.Name(), entry.Name());
   }
+  // The tape plug-in asks the same question of its own names.
+  for (const char* device : {"NUL", "nul.tap", "Con .x", "LPT9.A.B", "com1."})
+    EXPECT_TRUE(IsWindowsDeviceName(reinterpret_cast<const uint8_t*>(device), strlen(device))) << device;
+  for (const char* other : {"NULL", "X.NUL", "CON X", "COM0.B", ""})
+    EXPECT_FALSE(IsWindowsDeviceName(reinterpret_cast<const uint8_t*>(other), strlen(other))) << other;
   // A directory named so, also after the plain view's number prefix.
   std::string dir = "CON" + std::string(23, ' ');
   std::string shown = Escaped(dir, true, " 005 ");
