@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "bsdos/volume.h"
+#include "bsdos/volume_write.h"
 #include "common/heap.h"
+#include "common/list.h"
 #include "common/wcx.h"
 #include "parvel_wcx/delete_volume.h"
 #include "parvel_wcx/image_file.h"
@@ -85,15 +87,18 @@ class DiskSources : public PackSources {
 // Move mode: the sources go once the image is safe, the last entry first (a
 // directory's files before the directory); every one is tried.
 Status DeleteSources(const char* srcPath, const char* addList) {
-  uint32_t count = 0;
-  for (const char* entry = addList; *entry != 0; entry += strlen(entry) + 1) ++count;
+  PtrList entries;
+  for (const char* entry = addList; *entry != 0; entry += strlen(entry) + 1) {
+    Status added = entries.Add(const_cast<char*>(entry));
+    if (added.failed()) return added;
+  }
   bool failed = false;
-  for (uint32_t k = count; k-- > 0;) {
-    const char* entry = addList;
-    for (uint32_t i = 0; i < k; ++i) entry += strlen(entry) + 1;
-    String path;
+  String path;
+  for (uint32_t k = entries.Count(); k-- > 0;) {
+    const char* entry = static_cast<const char*>(entries.At(k));
     size_t length = strlen(entry);
     bool directory = length > 0 && IsSeparator(entry[length - 1]);
+    path.Clear();
     if (path.Append(srcPath).failed() || path.AppendPath(entry).failed()) {
       failed = true;
       continue;
@@ -117,6 +122,7 @@ Status ChangeImage(ImageFile& image, const NewImage* made, Change change) {
     const uint8_t* bytes = made ? made->bytes : image.Bytes();
     uint64_t size = made ? made->size : image.Size();
     Status status = bsdos::openVolume(original, const_cast<uint8_t*>(bytes), size, true);
+    if (status.ok()) status = bsdos::checkWritable(original);
     if (status.failed()) return status;
   }
   uint8_t* copy = nullptr;
