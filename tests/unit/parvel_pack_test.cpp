@@ -136,11 +136,15 @@ TEST(PackTree, SavedPathsMakeTopLevelDirectoriesOnceAndFilesKeepTheirBytesAndDat
 
 TEST(PackTree, WithoutSavedPathsFilesLandInTheTarget) {
   FakeSources sources;
-  sources.files = {{"A\\B\\file", Data(100, 3)}};
-  Call call = Pack(TwoTopDirectories(), Config(kDirStructTree), "GAMES", {"A\\B\\file"}, 0, sources);
+  sources.files = {{"A\\B\\file", Data(100, 3)}, {"C\\file", Data(200, 4)}};
+  Call call = Pack(TwoTopDirectories(), Config(kDirStructTree), "GAMES", {"A\\B\\file", "C\\file"}, 0, sources);
   ASSERT_TRUE(call.status.ok());
   EXPECT_EQ(call.reading.directories.size(), 2u);
-  EXPECT_EQ(call.reading.FilesNamed(1, "file").size(), 1u);
+  // Two files of one host name: two entries of that name.
+  auto files = call.reading.FilesNamed(1, "file");
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0]->data, Data(100, 3));
+  EXPECT_EQ(files[1]->data, Data(200, 4));
 }
 
 // Files for the top of an image without directory 0 go into "..noname..":
