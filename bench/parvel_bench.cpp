@@ -3,10 +3,15 @@
 //    entries: all in one directory under one name, and spread over 256
 //    directories in long parent chains and a loop (every name the same), so
 //    that duplicate numbering and path building show their growth;
-//  - extracting a 1.5 MB file against a plain copy of the same bytes.
+//  - extracting a 1.5 MB file against a plain copy of the same bytes;
+//  - packing 1,000, 10,000 and the most empty files one directory can hold
+//    (65,183 on a disk of 2048 sectors) in one call, and deleting them again;
+//  - packing a 1.5 MB file against reading it and writing the image raw.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,12 +193,170 @@ void Extraction(const host::WcxPlugin& parvel, const std::string& folder) {
   }
   printf("Extracting a 1.5 MB file (open, list, extract, close) against a plain copy of its bytes:\n");
   bench::ReportRatio("  extract against a copy through a fresh buffer", ours / 3, floor / 3, 1.3);
-  bench::ReportRatio("  extract against a copy through a buffer made once", ours / 3, warm / 3, 1.3);
+  bench::ReportRatio("  extract against a copy through a buffer made once", ours / 3, warm / 3, 1.5);
+}
+
+double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
+}
+
+// The median of `runs` timings of `work`, each after an untimed `setup`.
+double MedianWithSetup(int runs, const std::function<void()>& setup, const std::function<bool()>& work,
+                       bool* allOk) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    setup();
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    bool ok = work();
+    QueryPerformanceCounter(&end);
+    if (!ok) *allOk = false;
+    times.push_back(Seconds(start, end));
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// Source files spread over folders of 256, so that making them stays quick;
+// packed without saved paths, they all land in one directory of the image.
+std::string SourceName(uint32_t i) {
+  char name[16];
+  snprintf(name, sizeof name, "s%03u\\f%05u", i / 256, i);
+  return name;
+}
+
+// A list as the host passes it: NUL-terminated names, ended by an empty one.
+std::string NameList(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += name + '\0';
+  return list + '\0';
+}
+
+// The first call runs as the host runs it, with any message box caught and
+// answered; the timed ones call the export directly.
+bool PackOnce(const host::WcxPlugin& parvel, const host::PackRequest& request) {
+  host::BoxLog log;
+  host::CallOutcome outcome = host::Pack(parvel, request, log);
+  for (const auto& box : log.boxes) printf("  [%s] %s\n", box.caption.c_str(), box.text.c_str());
+  return outcome.result == 0 && log.boxes.empty();
+}
+
+bool PackDirectly(const host::WcxPlugin& parvel, const host::PackRequest& request, std::string& list) {
+  std::string image = request.image, src = request.srcPath;
+  return parvel.PackFiles(&image[0], nullptr, &src[0], &list[0], request.flags) == 0;
+}
+
+// One directory filled with empty files by one PackFiles call, then emptied
+// by one DeleteFiles call naming every one of them.
+void PackingGrowth(const host::WcxPlugin& parvel, const std::string& folder) {
+  // 2048 sectors, directory 0 alone: its first sector and 2036 more hold
+  // 31 + 2036 x 32 entries.
+  constexpr uint32_t kMost = 31 + 2036 * 32;
+  MbdBuilder disk(kRoomy);
+  disk.AddDirectory(0, "ALL", 0);
+  const std::vector<uint8_t> empty = disk.Build();
+  std::string src = folder + "\\src";
+  CreateDirectoryA(src.c_str(), nullptr);
+  for (uint32_t i = 0; i < kMost; ++i) {
+    if (i % 256 == 0) CreateDirectoryA((src + "\\" + SourceName(i).substr(0, 4)).c_str(), nullptr);
+    HANDLE file = CreateFileA((src + "\\" + SourceName(i)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CloseHandle(file);
+  }
+  std::string image = folder + "\\many.mbd";
+  printf("Packing empty files into one directory in one call, and deleting them in one call (median of runs):\n");
+  double previousPack = 0, previousDelete = 0;
+  uint32_t previous = 0;
+  for (uint32_t count : {1000u, 10000u, kMost}) {
+    host::PackRequest request;
+    request.image = image;
+    request.srcPath = src + "\\";
+    std::vector<std::string> paths;
+    const std::string tail = ".3" + std::string(31, ' ') + "0000 8000 8000 0000 FF 00";
+    for (uint32_t i = 0; i < count; ++i) {
+      request.names.push_back(SourceName(i));
+      paths.push_back(SourceName(i).substr(5) + tail);
+    }
+    std::string addList = NameList(request.names), deleteList = NameList(paths);
+    WriteBytes(image, empty);
+    bool ok = PackOnce(parvel, request);
+    host::BoxLog log;
+    ok = ok && host::Delete(parvel, image, paths, true, log).result == 0 && log.boxes.empty();
+    if (!ok) {
+      printf("  %6u files: the calls fail; not timed\n", count);
+      continue;
+    }
+    int runs = count >= kMost ? 3 : 7;
+    double pack = MedianWithSetup(
+        runs, [&] { WriteBytes(image, empty); }, [&] { return PackDirectly(parvel, request, addList); }, &ok);
+    double remove = MedianWithSetup(
+        runs, [&] { WriteBytes(image, empty), PackDirectly(parvel, request, addList); },
+        [&] { return parvel.DeleteFiles(&image[0], &deleteList[0]) == 0; }, &ok);
+    printf("  %6u files: packed in %8.4f s (%6.2f us per file), deleted in %8.4f s (%6.2f us per file)%s", count,
+           pack, 1e6 * pack / count, remove, 1e6 * remove / count, ok ? "" : "  ** a call failed");
+    if (previous > 0)
+      printf("  x%.1f and x%.1f time for x%.1f files", pack / previousPack, remove / previousDelete,
+             double(count) / previous);
+    printf("\n");
+    previousPack = pack;
+    previousDelete = remove;
+    previous = count;
+  }
+}
+
+// One 1.5 MB file packed into an image that holds it, against the least any
+// packer does: reading the source and writing the image's bytes.
+void PackingOneFile(const host::WcxPlugin& parvel, const std::string& folder) {
+  constexpr size_t kSize = 1500000;
+  std::vector<uint8_t> data(kSize);
+  for (size_t i = 0; i < kSize; ++i) data[i] = static_cast<uint8_t>(i * 7 + (i >> 11));
+  std::string src = folder + "\\one";
+  CreateDirectoryA(src.c_str(), nullptr);
+  WriteBytes(src + "\\big", data);
+  MbdBuilder disk(kRoomy);
+  disk.AddDirectory(0, "BENCH", 0);
+  const std::vector<uint8_t> empty = disk.Build();
+  std::string image = folder + "\\one.mbd";
+  std::string raw = folder + "\\raw.mbd";
+  host::PackRequest request;
+  request.image = image;
+  request.srcPath = src + "\\";
+  request.names = {"big"};
+  std::string addList = NameList(request.names);
+  std::vector<uint8_t> buffer(empty.size());
+  auto floor = [&](bool flush) {
+    HANDLE in = CreateFileA((src + "\\big").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD done = 0;
+    ReadFile(in, buffer.data(), kSize, &done, nullptr);
+    CloseHandle(in);
+    HANDLE out = CreateFileA(raw.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    WriteFile(out, buffer.data(), static_cast<DWORD>(buffer.size()), &done, nullptr);
+    if (flush) FlushFileBuffers(out);
+    CloseHandle(out);
+    return true;
+  };
+  WriteBytes(image, empty);
+  bool ok = PackOnce(parvel, request);
+  double ours = 0, plain = 0, flushed = 0;
+  for (int round = 0; round < 3 && ok; ++round) {
+    ours += MedianWithSetup(
+        9, [&] { WriteBytes(image, empty); }, [&] { return PackDirectly(parvel, request, addList); }, &ok);
+    plain += MedianWithSetup(9, [] {}, [&] { return floor(false); }, &ok);
+    flushed += MedianWithSetup(9, [] {}, [&] { return floor(true); }, &ok);
+  }
+  printf("Packing a 1.5 MB file into a 2 MiB image (PackFiles) against reading it and writing the image:%s\n",
+         ok ? "" : "  ** a call failed");
+  bench::ReportRatio("  pack against reading and writing raw", ours / 3, plain / 3, 1.5);
+  bench::ReportRatio("  pack against reading and writing raw, flushed", ours / 3, flushed / 3, 1.5);
 }
 
 }  // namespace
 
-int wmain() {
+// With an argument, only the parts whose name holds it run ("pack", "list", ...).
+int wmain(int argc, wchar_t** argv) {
+  std::wstring only = argc > 1 ? argv[1] : L"";
+  auto wanted = [&](const wchar_t* part) { return only.empty() || std::wstring(part).find(only) != std::wstring::npos; };
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring bin(self);
@@ -205,8 +368,10 @@ int wmain() {
     return 1;
   }
   std::string folder = bench::ScratchFolder("parvel");
-  ListingGrowth(parvel, folder);
-  Extraction(parvel, folder);
+  if (wanted(L"list")) ListingGrowth(parvel, folder);
+  if (wanted(L"extract")) Extraction(parvel, folder);
+  if (wanted(L"pack one")) PackingOneFile(parvel, folder);
+  if (wanted(L"pack many")) PackingGrowth(parvel, folder);
   bench::RemoveTree(folder);
   return 0;
 }

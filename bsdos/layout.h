@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/bytes.h"
+#include "common/naming_entry.h"
 
 namespace bsdos {
 
@@ -139,8 +140,9 @@ struct DirDescriptor {
 
 // A directory's chain, read as whole sectors: the 32-byte DirHeader, then
 // 32-byte FileEntry records (31 in the first sector, 32 in each further one).
-// An all-zero slot is free. No record crosses a sector boundary.
-constexpr uint32_t kRecordSize = 32;
+// An all-zero slot is free. No record crosses a sector boundary. kRecordSize
+// and the FileEntry record are described in common/naming_entry.h, next to the
+// host names that are made of them.
 
 // DirHeader (32 bytes):
 //   0  u8   0x80
@@ -153,49 +155,8 @@ struct DirHeader {
   static constexpr uint32_t kDateTime = 1;
   static constexpr uint32_t kParentDir = 5;
   static constexpr uint32_t kDirName = 6;
-  static constexpr uint32_t kDirNameLength = 26;
+  static constexpr uint32_t kDirNameLength = bsdos::kDirNameLength;
   static constexpr uint32_t kNameCheckLength = 10;  // bytes 6..15 feed nameCheck
-};
-
-// FileEntry (32 bytes); bytes 0x05..0x15 have the shape of a tape header.
-//   0x00  u8   status       live when (status & 0xCF) == 0x80; bits 4, 5 are
-//                           attributes; deleted: bit 7 clear; new files 0xB0
-//   0x01  u32  dateTime     as in the DirHeader
-//   0x05  u8   fileType     new files 3
-//   0x06  10   fileName     padded with spaces
-//   0x10  u16  len          "<len>"; new files: low 16 bits of the data length
-//   0x12  u16  start        "<start>"; new files 0x8000
-//   0x14  u16  vars         "<vars>"; new files 0x8000
-//   0x16  u16  body         "<body>"; new files 0
-//   0x18  u32  dataLength   0: no data chain; otherwise as recorded (the length
-//                           reported and extracted is the chain's)
-//   0x1C  u8   flag         "<flag>"; new files 0xFF
-//   0x1D  u8   attr         "<attr>"; new files 0
-//   0x1E  u16  firstSector  bits 0..13, meaningful when dataLength != 0
-struct FileEntry {
-  static constexpr uint32_t kStatus = 0x00;
-  static constexpr uint32_t kDateTime = 0x01;
-  static constexpr uint32_t kFileType = 0x05;
-  static constexpr uint32_t kFileName = 0x06;
-  static constexpr uint32_t kFileNameLength = 10;
-  static constexpr uint32_t kLen = 0x10;
-  static constexpr uint32_t kStart = 0x12;
-  static constexpr uint32_t kVars = 0x14;
-  static constexpr uint32_t kBody = 0x16;
-  static constexpr uint32_t kDataLength = 0x18;
-  static constexpr uint32_t kFlag = 0x1C;
-  static constexpr uint32_t kAttr = 0x1D;
-  static constexpr uint32_t kFirstSector = 0x1E;
-  static constexpr uint8_t kLiveMask = 0xCF;
-  static constexpr uint8_t kLiveValue = 0x80;
-  static constexpr uint8_t kDeletedClear = 0x80;  // the bit that deleting clears
-  static constexpr uint8_t kNewFileStatus = 0xB0;
-  static bool IsLive(const uint8_t* entry) { return (entry[kStatus] & kLiveMask) == kLiveValue; }
-  static bool IsFreeSlot(const uint8_t* entry) {
-    for (uint32_t i = 0; i < kRecordSize; ++i)
-      if (entry[i] != 0) return false;
-    return true;
-  }
 };
 
 // dateTime of a FileEntry or DirHeader: MS-DOS date << 16 | time.

@@ -122,6 +122,8 @@ void ResetNode(DirNode& node) {
   node.dupIndex = 0;
   memset(node.virtualName, 0, sizeof node.virtualName);
   node.virtualDeleted = false;
+  node.slotSector = node.slotOffset = node.slotSteps = 0;
+  node.names.Clear();
 }
 
 uint32_t ParentOf(const DirNode& directory) { return directory.dirHeader[DirHeader::kParentDir]; }
@@ -139,18 +141,20 @@ uint32_t FormatDecimal(char (&out)[11], uint32_t value) {
   return count;
 }
 
+// A directory that does not exist (a Plain-view slot, or one deleted while the
+// view is in use) has no name of its own: it is shown by its number.
 Status AppendDirectoryName(String& out, const DirNode& node, bool plainView) {
-  if (plainView) {
-    if (node.dirHeader != nullptr) {
-      Status space = out.AppendChar(' ');
-      if (space.failed()) return space;
-    }
+  if (plainView && node.dirHeader != nullptr) {
+    Status space = out.AppendChar(' ');
+    if (space.failed()) return space;
+  }
+  if (plainView || node.dirHeader == nullptr) {
     Status number = AppendNumber(out, static_cast<uint32_t>(node.dirNumber), 3, true);
     if (number.failed() || node.dirHeader == nullptr) return number;
     Status space = out.AppendChar(' ');
     if (space.failed()) return space;
   }
-  return AppendEscapedName(out, node.dirHeader + DirHeader::kDirName, DirHeader::kDirNameLength, true);
+  return AppendDirHostName(out, node.dirHeader + DirHeader::kDirName);
 }
 
 Status MakeGroup(Volume& volume, uint32_t groupNumber, DirNode** out) {
@@ -246,12 +250,12 @@ Status BuildNodes(Volume& volume, uint32_t mode, bool showDeleted, DirNode** roo
   return status;
 }
 
-Status NumberChildren(DirNode& node, const ParvelConfig& config, String& name) {
+Status NumberChildren(DirNode& node, const ViewOptions& options, String& name) {
   CountingSet seen;
   for (uint32_t i = 0; i < node.children.Count(); ++i) {
     DirNode* child = node.children.At(i);
     name.Clear();
-    Status status = displayName(name, *child, config, false);
+    Status status = displayName(name, *child, options, false);
     uint32_t earlier = 0;
     if (status.ok())
       status = seen.Add(child->isDirectory ? 1 : 0, reinterpret_cast<const uint8_t*>(name.CStr()), name.Length(),
@@ -262,11 +266,11 @@ Status NumberChildren(DirNode& node, const ParvelConfig& config, String& name) {
   return Status::Success();
 }
 
-Status NumberSubtree(DirNode& node, const ParvelConfig& config, String& name) {
+Status NumberSubtree(DirNode& node, const ViewOptions& options, String& name) {
   if (node.children.Count() == 0) return Status::Success();
-  Status status = NumberChildren(node, config, name);
+  Status status = NumberChildren(node, options, name);
   for (uint32_t i = 0; i < node.children.Count() && status.ok(); ++i)
-    status = NumberSubtree(*node.children.At(i), config, name);
+    status = NumberSubtree(*node.children.At(i), options, name);
   return status;
 }
 
@@ -350,14 +354,14 @@ Status loadEntries(DirNode& node, bool showDeleted) {
   return status;
 }
 
-Status displayName(String& out, const DirNode& node, const ParvelConfig& config, bool withSuffix) {
+Status displayName(String& out, const DirNode& node, const ViewOptions& options, bool withSuffix) {
   Status status;
   if (!node.inImage)
     status = out.Append(node.virtualName);
   else if (!node.isDirectory)
-    status = AppendFileHostName(out, node.fileEntry, config.FileNamingMode);
+    status = AppendFileHostName(out, node.fileEntry, options.naming);
   else
-    status = AppendDirectoryName(out, node, config.DirStructViewMode == kDirStructPlain);
+    status = AppendDirectoryName(out, node, options.mode == kDirStructPlain);
   if (status.failed() || !withSuffix || node.dupIndex <= 0) return status;
   char number[11];
   uint32_t digits = FormatDecimal(number, static_cast<uint32_t>(node.dupIndex) + 1);
@@ -367,16 +371,50 @@ Status displayName(String& out, const DirNode& node, const ParvelConfig& config,
   return status;
 }
 
-Status numberDuplicates(DirNode& node, const ParvelConfig& config) {
+Status numberDuplicates(DirNode& node, const ViewOptions& options) {
   String name;
-  return NumberSubtree(node, config, name);
+  return NumberSubtree(node, options, name);
 }
 
-DirNode* startNode(DirNode* root, const ParvelConfig& config) {
-  if (!config.AutoEnterDir0 || config.DirStructViewMode != kDirStructTree || root->children.Count() != 1)
+DirNode* startNode(DirNode* root, const ViewOptions& options) {
+  if (!options.autoEnterDir0 || options.mode != kDirStructTree || root->children.Count() != 1)
     return root;
   DirNode* only = root->children.At(0);
   return only->dirHeader != nullptr && only->dirNumber == 0 ? only : root;
+}
+
+Status findChild(DirNode& parent, bool directories, const char* name, size_t length, const ViewOptions& options,
+                 bool (*accept)(DirNode&, const ViewOptions&), DirNode** out) {
+  *out = nullptr;
+  String text;
+  ChildIndex& index = parent.names;
+  if (!index.Ready()) {
+    Status status = index.Prepare(parent.children.Count());
+    for (uint32_t i = 0; i < parent.children.Count() && status.ok(); ++i) {
+      const DirNode& child = *parent.children.At(i);
+      text.Clear();
+      status = displayName(text, child, options, true);
+      if (status.ok()) index.Add(ChildIndex::Key(child.isDirectory, text.CStr(), text.Length()), i);
+    }
+    if (status.failed()) {
+      index.Clear();
+      return status;
+    }
+  }
+  uint64_t key = ChildIndex::Key(directories, name, length);
+  for (uint32_t at = index.First(key); at != ChildIndex::kNone; at = index.Next(key, at)) {
+    DirNode& child = *parent.children.At(index.Child(at));
+    if (child.isDirectory != directories || !accept(child, options)) continue;
+    // Equal keys are all but certainly equal names; the name decides.
+    text.Clear();
+    Status status = displayName(text, child, options, true);
+    if (status.failed()) return status;
+    if (text.Length() == length && memcmp(text.CStr(), name, length) == 0) {
+      *out = &child;
+      return Status::Success();
+    }
+  }
+  return Status::Success();
 }
 
 bool isDeleted(const DirNode& node) {

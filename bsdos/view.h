@@ -10,15 +10,17 @@
 #pragma once
 #include <cstdint>
 
+#include "bsdos/child_index.h"
+#include "bsdos/view_options.h"
 #include "bsdos/volume.h"
 #include "common/list.h"
 #include "common/status.h"
 #include "common/string.h"
-#include "parvel_wcx/parvel_config.h"
 
 namespace bsdos {
 
 constexpr uint32_t kVirtualNameSize = 20;  // at most 19 characters
+
 
 // A node of the view, made zeroed by makeNode and owned by its volume's `nodes`.
 // Kinds: the root (virtual, empty name); "CYCLE" groups (virtual, isGroup);
@@ -37,6 +39,13 @@ struct DirNode {
   int32_t dupIndex;      // earlier siblings of the same kind and display name
   char virtualName[kVirtualNameSize];
   bool virtualDeleted;
+  // Writing: where the search for a free entry slot goes on (0: at the
+  // directory's first sector), and the chain steps taken to get there; every
+  // slot before it is known to be taken.
+  uint32_t slotSector;
+  uint32_t slotOffset;
+  uint32_t slotSteps;
+  ChildIndex names;  // the children by display name, made at the first lookup
 };
 
 // A zeroed node with dirNumber -1, appended to the volume's nodes.
@@ -60,12 +69,21 @@ Status loadEntries(DirNode& node, bool showDeleted);
 // A file node's host name (AppendFileHostName), a directory's escaped name
 // (in Plain view after " NNN ", or "NNN" alone for a missing one), or a virtual
 // node's name; with `withSuffix` the duplicate suffix "[n]" follows.
-Status displayName(String& out, const DirNode& node, const ParvelConfig& config, bool withSuffix);
+Status displayName(String& out, const DirNode& node, const ViewOptions& options, bool withSuffix);
 // Sets dupIndex of every child of every node in the subtree below `node`.
-Status numberDuplicates(DirNode& node, const ParvelConfig& config);
+Status numberDuplicates(DirNode& node, const ViewOptions& options);
 // The node whose children the host sees at the archive's top: directory 0 when
 // AutoEnterDir0 is on in Tree view and it is the root's only child, else the root.
-DirNode* startNode(DirNode* root, const ParvelConfig& config);
+DirNode* startNode(DirNode* root, const ViewOptions& options);
+
+// The first child of `parent` of the kind asked for (directories and groups,
+// or files) whose display name with its duplicate suffix is `name`, compared
+// byte for byte, and that `accept` takes; null when there is none. The names
+// are formatted once per node, at its first lookup, so a lookup costs the same
+// however many siblings there are. Nodes added to `parent` after that first
+// lookup are not found (packing finds those by the name it created them under).
+Status findChild(DirNode& parent, bool directories, const char* name, size_t length, const ViewOptions& options,
+                 bool (*accept)(DirNode&, const ViewOptions&), DirNode** out);
 
 bool isDeleted(const DirNode& node);
 // The data length of a file node, -1 when its chain is invalid. Fatal for a

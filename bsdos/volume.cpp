@@ -75,6 +75,8 @@ void tearDownVolume(Volume& volume) {
   memset(volume.fat, 0, sizeof volume.fat);
   memset(volume.fatCopy1Sectors, 0, sizeof volume.fatCopy1Sectors);
   memset(volume.fatCopy2Sectors, 0, sizeof volume.fatCopy2Sectors);
+  volume.dataWriter = nullptr;
+  volume.dataWriterContext = nullptr;
 }
 
 Status openVolume(Volume& volume, uint8_t* image, uint64_t size, bool checkDirTable) {
@@ -189,6 +191,24 @@ uint32_t readChain(ChainReader& reader, void* buffer, uint32_t count) {
     Advance(reader, piece);
   }
   return copied;
+}
+
+uint32_t readChainRun(ChainReader& reader, const uint8_t** bytes) {
+  uint32_t left = reader.length > reader.position ? reader.length - reader.position : 0;
+  if (left == 0 || !InChain(reader)) return 0;
+  uint32_t sector = static_cast<uint32_t>(reader.currentSector);
+  *bytes = SectorAt(*reader.volume, sector) + reader.position % kSectorSize;
+  uint32_t count = 0;
+  for (;;) {
+    uint32_t piece = kSectorSize - reader.position % kSectorSize;
+    if (piece > left - count) piece = left - count;
+    count += piece;
+    Advance(reader, piece);
+    // Advance has followed the link: the run goes on only into the next sector.
+    if (count == left || !InChain(reader) || static_cast<uint32_t>(reader.currentSector) != sector + 1) break;
+    ++sector;
+  }
+  return count;
 }
 
 Status openDirectory(ChainReader& reader, const Volume& volume, uint32_t dirNumber,

@@ -26,6 +26,11 @@ struct Volume {
   uint32_t fatCopy2Sectors[Fat::kParts] = {};
   DirNode* root = nullptr;
   List<DirNode> nodes;  // owns every node of the directory view
+  // Where writing puts file data: copied into `image` when null. When `image`
+  // maps a file, the caller may write the data to that file instead, so that
+  // the bytes reach it without touching the mapping's pages one by one.
+  Status (*dataWriter)(void* context, uint32_t offset, const uint8_t* bytes, uint32_t count) = nullptr;
+  void* dataWriterContext = nullptr;
 
   Volume() = default;
   Volume(const Volume&) = delete;
@@ -76,6 +81,11 @@ Status measureLenient(ChainReader& reader, const Volume& volume, uint32_t firstS
 
 // Copies up to `count` bytes from the reader's position; returns how many.
 uint32_t readChain(ChainReader& reader, void* buffer, uint32_t count);
+// The next bytes of the chain that lie together in the image, read in place:
+// the rest of the current sector and of each following sector of the chain
+// whose number is one higher. Points `bytes` at them inside the image and
+// returns how many there are; 0 at the end of the chain.
+uint32_t readChainRun(ChainReader& reader, const uint8_t** bytes);
 
 // Prepares `reader` over directory `dirNumber` (0..255), positioned after its
 // DirHeader: the directory must exist, start inside the image and have a sound

@@ -1,10 +1,11 @@
 #include "common/naming.h"
 
 #include <cstring>
+#include <initializer_list>
 
-#include "bsdos/layout.h"
 #include "common/bytes.h"
 #include "common/fatal.h"
+#include "common/naming_entry.h"
 
 using bsdos::FileEntry;
 
@@ -52,20 +53,25 @@ int UpperHexValue(uint8_t c) {
 }
 uint8_t FoldCase(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
 
-// A name that Windows opens as a device, with or without an extension, so that
-// an entry so named would be "extracted" into the device and lost.
+// A name that Windows opens as a device, so that an entry so named would be
+// "extracted" into the device and lost. Windows looks only at the text before
+// the first dot, without the spaces that end it: "NUL", "nul.txt", "COM1 .B"
+// and "con.x.y" are all devices.
 bool IsDeviceName(const uint8_t* bytes, size_t count) {
   static const char* const kThreeLetter[] = {"con", "prn", "aux", "nul"};
   static const char* const kNumbered[] = {"com", "lpt"};
+  size_t base = 0;
+  while (base < count && bytes[base] != '.') ++base;
+  while (base > 0 && bytes[base - 1] == ' ') --base;
   auto startsWith = [bytes](const char* name) {
     for (int k = 0; k < 3; ++k)
       if (FoldCase(bytes[k]) != static_cast<uint8_t>(name[k])) return false;
     return true;
   };
-  if (count == 3) {
+  if (base == 3) {
     for (const char* name : kThreeLetter)
       if (startsWith(name)) return true;
-  } else if (count == 4 && bytes[3] >= '1' && bytes[3] <= '9') {
+  } else if (base == 4 && bytes[3] >= '1' && bytes[3] <= '9') {
     for (const char* name : kNumbered)
       if (startsWith(name)) return true;
   }
@@ -119,6 +125,88 @@ Scan ScanParameters(const char* text, size_t from, size_t end, bool decimal, uin
     if (!IsPrintable(static_cast<uint8_t>(text[m]))) return Scan::GiveUp;
   }
   return next < 0 ? Scan::Found : Scan::NotFound;
+}
+
+// Where the parameters of a file's host name begin: after its last dot, a type
+// of 0..255 in decimal digits and at least one space.
+struct TypedTail {
+  size_t dot = 0;
+  size_t parameters = 0;
+  uint8_t type = 0;
+};
+
+bool SplitTypedTail(const char* text, size_t end, TypedTail* out) {
+  size_t dot = end;
+  for (size_t k = end; k-- > 0;) {
+    if (text[k] == '.') {
+      dot = k;
+      break;
+    }
+  }
+  if (dot + 1 >= end) return false;  // no dot, or nothing after it
+  size_t at = dot + 1;
+  uint32_t type = 0;
+  size_t typeDigits = 0;
+  while (at < end && IsDecimalDigit(text[at]) && type <= 255) {
+    type = type * 10 + static_cast<uint32_t>(text[at] - '0');
+    ++typeDigits;
+    ++at;
+  }
+  if (typeDigits == 0 || type > 255 || at >= end || text[at] != ' ') return false;
+  while (at < end && text[at] == ' ') ++at;
+  out->dot = dot;
+  out->parameters = at;
+  out->type = static_cast<uint8_t>(type);
+  return true;
+}
+
+// Reads text[from, end) as the compiled pattern writes the parameters in one
+// base: each literal character itself, each placeholder exactly its digit
+// count. Every number has a fixed width, so there is one reading only, however
+// the literal text mixes with the digits. Spaces that end the pattern may be
+// missing, as Windows drops them from file names.
+bool MatchBase(const char* text, size_t from, size_t end, const char* pattern, size_t patternLength,
+               bool decimal, uint8_t* entry) {
+  size_t at = from;
+  for (size_t k = 0; k < patternLength; ++k) {
+    uint8_t code = static_cast<uint8_t>(pattern[k]);
+    if (code < kPatternLen || code > kPatternAttr) {
+      if (at >= end || static_cast<uint8_t>(text[at]) != code) return false;
+      ++at;
+      continue;
+    }
+    const Placeholder& p = kPlaceholders[code - 1];
+    uint32_t digits = DigitCount(p, decimal);
+    if (end - at < digits) return false;
+    uint32_t value = 0;
+    for (uint32_t d = 0; d < digits; ++d) {
+      uint8_t c = static_cast<uint8_t>(text[at + d]);
+      int v = decimal ? (IsDecimalDigit(c) ? c - '0' : -1) : UpperHexValue(c);
+      if (v < 0) return false;
+      value = value * (decimal ? 10 : 16) + static_cast<uint32_t>(v);
+    }
+    if (value > (p.width == 2 ? 0xFFFFu : 0xFFu)) return false;
+    if (p.width == 2)
+      PutU16(entry + p.offset, static_cast<uint16_t>(value));
+    else
+      entry[p.offset] = static_cast<uint8_t>(value);
+    at += digits;
+  }
+  return at == end;
+}
+
+bool MatchPattern(const char* text, size_t from, size_t end, const FileNamingMode& naming, uint8_t* entry) {
+  const char* pattern = naming.compiledPattern;
+  size_t patternLength = BoundedLength(pattern, kCompiledPatternSize);
+  while (patternLength > 0 && pattern[0] == ' ') {  // the gap stands for the leading spaces
+    ++pattern;
+    --patternLength;
+  }
+  while (patternLength > 0 && pattern[patternLength - 1] == ' ') --patternLength;
+  while (end > from && text[end - 1] == ' ') --end;
+  if (patternLength == 0) return false;
+  return MatchBase(text, from, end, pattern, patternLength, true, entry) ||
+         MatchBase(text, from, end, pattern, patternLength, false, entry);
 }
 
 }  // namespace
@@ -209,6 +297,13 @@ Status AppendEscapedName(String& out, const uint8_t* bytes, size_t count, bool t
   return Status::Success();
 }
 
+Status AppendDirHostName(String& out, const uint8_t* dirName) {
+  uint32_t before = out.Length();
+  Status appended = AppendEscapedName(out, dirName, bsdos::kDirNameLength, true);
+  if (appended.failed() || out.Length() != before) return appended;
+  return AppendEscape(out, ' ');
+}
+
 Status AppendFileHostName(String& out, const uint8_t* entry, const FileNamingMode& naming) {
   uint32_t start = out.Length();
   Status result = AppendEscapedName(out, entry + FileEntry::kFileName, FileEntry::kFileNameLength, false);
@@ -277,14 +372,15 @@ void ParseDirHostName(const char* text, size_t length, uint8_t* out, bool plainV
     text += 5;
     length -= 5;
   }
-  DecodeName(text, length, out, bsdos::DirHeader::kDirNameLength);
+  DecodeName(text, length, out, bsdos::kDirNameLength);
 }
 
-bool ParseFileHostName(const char* text, size_t length, uint8_t* entry) {
+bool ParseFileHostName(const char* text, size_t length, uint8_t* entry, const FileNamingMode& naming) {
   uint8_t* name = entry + FileEntry::kFileName;
   constexpr size_t kNameLength = FileEntry::kFileNameLength;
 
-  // A duplicate suffix "[n]" is not part of the name.
+  // A duplicate suffix "[n]" is not part of the name, unless the pattern
+  // itself ends so: the name is read with and without it.
   size_t end = length;
   if (end > 0 && text[end - 1] == ']') {
     size_t digitsFrom = end - 1;
@@ -292,34 +388,27 @@ bool ParseFileHostName(const char* text, size_t length, uint8_t* entry) {
     if (digitsFrom < end - 1 && digitsFrom > 0 && text[digitsFrom - 1] == '[') end = digitsFrom - 1;
   }
 
-  size_t dot = end;
-  for (size_t k = end; k-- > 0;) {
-    if (text[k] == '.') {
-      dot = k;
-      break;
+  uint8_t copy[bsdos::kRecordSize];
+  TypedTail tail;
+  for (size_t candidate : {end, length}) {
+    memcpy(copy, entry, sizeof copy);
+    if (SplitTypedTail(text, candidate, &tail) && MatchPattern(text, tail.parameters, candidate, naming, copy)) {
+      copy[FileEntry::kFileType] = tail.type;
+      memcpy(entry, copy, sizeof copy);
+      DecodeName(text, tail.dot, name, kNameLength);
+      return true;
     }
-  }
-  if (dot + 1 >= end) {  // no dot, or nothing after it
-    DecodeName(text, end, name, kNameLength);
-    return false;
+    if (candidate == length) break;
   }
 
-  uint8_t copy[bsdos::kRecordSize];
+  // A name not in the form of the pattern (made under the other pattern, or
+  // renamed by hand): six numbers of the right widths at its end.
   memcpy(copy, entry, sizeof copy);
-  size_t at = dot + 1;
-  uint32_t type = 0;
-  size_t typeDigits = 0;
-  while (at < end && IsDecimalDigit(text[at]) && type <= 255) {
-    type = type * 10 + static_cast<uint32_t>(text[at] - '0');
-    ++typeDigits;
-    ++at;
-  }
-  bool found = typeDigits > 0 && type <= 255 && at < end && text[at] == ' ';
+  bool found = SplitTypedTail(text, end, &tail);
   if (found) {
-    copy[FileEntry::kFileType] = static_cast<uint8_t>(type);
-    while (at < end && text[at] == ' ') ++at;
-    Scan scan = ScanParameters(text, at, end, true, copy);
-    if (scan == Scan::NotFound) scan = ScanParameters(text, at, end, false, copy);
+    copy[FileEntry::kFileType] = tail.type;
+    Scan scan = ScanParameters(text, tail.parameters, end, true, copy);
+    if (scan == Scan::NotFound) scan = ScanParameters(text, tail.parameters, end, false, copy);
     found = scan == Scan::Found;
   }
   if (!found) {
@@ -327,6 +416,6 @@ bool ParseFileHostName(const char* text, size_t length, uint8_t* entry) {
     return false;
   }
   memcpy(entry, copy, sizeof copy);
-  DecodeName(text, dot, name, kNameLength);
+  DecodeName(text, tail.dot, name, kNameLength);
   return true;
 }

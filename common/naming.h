@@ -5,7 +5,7 @@
 //   <escaped name>[ [deleted]].<type><gap spaces><parameters after the pattern>
 //   e.g. GAME.3 + 31 spaces + "012C 0064 00C8 012C FF 00"
 //
-// Entries are 32-byte FileEntry records (bsdos/layout.h), passed as bytes.
+// Entries are 32-byte FileEntry records (common/naming_entry.h), passed as bytes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -74,14 +74,19 @@ Status AppendNumber(String& out, uint64_t value, uint32_t digits, bool decimal);
 // Appends one name part: trailing spaces dropped (with `trimAll` every trailing
 // byte up to 0x20), "#", bytes of EscapeSet and bytes from 0x7F on written as "#"
 // and two upper-case hex digits. With `trimAll` trailing dots of the whole string
-// become #2E. A part that is a Windows device name (CON, PRN, AUX, NUL, COM1..9,
-// LPT1..9, any letter case) gets its first three characters escaped.
+// become #2E. A part that Windows would open as a device (IsWindowsDeviceName)
+// gets its first three characters escaped.
 Status AppendEscapedName(String& out, const uint8_t* bytes, size_t count, bool trimAll);
 
 // Whether a name part (trailing spaces already dropped) is one that Windows opens
-// as a device, with or without an extension: CON, PRN, AUX, NUL, COM1..9,
-// LPT1..9 in any letter case.
+// as a device: its text before the first dot, without the spaces that end it,
+// is CON, PRN, AUX, NUL, COM1..9 or LPT1..9 in any letter case ("NUL.BAK" too).
 bool IsWindowsDeviceName(const uint8_t* bytes, size_t count);
+
+// Appends a directory's name (the 26-byte dirName) as AppendEscapedName with
+// `trimAll` does. A blank name is written "#20", the escape of a space, so that
+// it is never shown as an empty name and still parses back to the blank name.
+Status AppendDirHostName(String& out, const uint8_t* dirName);
 
 // Appends the host name of a file entry (32 bytes), without a duplicate suffix.
 Status AppendFileHostName(String& out, const uint8_t* entry, const FileNamingMode& naming);
@@ -97,5 +102,8 @@ void ParseDirHostName(const char* text, size_t length, uint8_t* out, bool plainV
 
 // A file's host name into `entry` (32 bytes, holding the caller's defaults):
 // fileName always; fileType and the six parameters only when the type and all six
-// numbers are found, and then the result is true.
-bool ParseFileHostName(const char* text, size_t length, uint8_t* entry);
+// numbers are found, and then the result is true. A name in the form of
+// `naming`'s compiled pattern (either base) is read by that pattern, so literal
+// digits beside a number never change it; any other name by its last six
+// numbers of the right widths, as names made under another pattern end.
+bool ParseFileHostName(const char* text, size_t length, uint8_t* entry, const FileNamingMode& naming);

@@ -30,21 +30,29 @@ void EntryFrom(const std::vector<char>& text, uint8_t* entry) {
   entry[FileEntry::kStatus] = 0x80;
 }
 
-// Names made from any entry under the built-in patterns read back whole.
-void CheckRoundTrip(const std::vector<char>& text, uint8_t options) {
-  uint8_t entry[bsdos::kRecordSize];
-  EntryFrom(text, entry);
+// The naming options: a built-in pattern, or the text itself when it is a
+// valid pattern (any pattern the user can save).
+FileNamingMode NamingFor(const std::vector<char>& text, uint8_t options, bool ownPattern) {
   FileNamingMode naming;
   memset(&naming, 0, sizeof naming);
   naming.tag = FileNamingMode::kTag;
   naming.decimal = options & 2;
   naming.gapMode = (options >> 2) & 3;
-  Check(CompilePattern(kPatterns[(options >> 4) & 1].c_str(), naming.compiledPattern));
+  if (!ownPattern || !CompilePattern(text.data(), text.size(), naming.compiledPattern))
+    Check(CompilePattern(kPatterns[(options >> 4) & 1].c_str(), naming.compiledPattern));
+  return naming;
+}
+
+// Names made from any entry under the pattern read back whole.
+void CheckRoundTrip(const std::vector<char>& text, uint8_t options, bool ownPattern) {
+  uint8_t entry[bsdos::kRecordSize];
+  EntryFrom(text, entry);
+  FileNamingMode naming = NamingFor(text, options, ownPattern);
   String host;
   if (AppendFileHostName(host, entry, naming).failed()) return;
   std::vector<char> exact(host.Data(), host.Data() + host.Length());
   uint8_t parsed[bsdos::kRecordSize] = {};
-  Check(ParseFileHostName(exact.data(), exact.size(), parsed));
+  Check(ParseFileHostName(exact.data(), exact.size(), parsed, naming));
   Check(memcmp(parsed + FileEntry::kFileType, entry + FileEntry::kFileType, 11) == 0);
   Check(memcmp(parsed + FileEntry::kLen, entry + FileEntry::kLen, 8) == 0);
   Check(parsed[FileEntry::kFlag] == entry[FileEntry::kFlag] && parsed[FileEntry::kAttr] == entry[FileEntry::kAttr]);
@@ -64,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   uint8_t entry[bsdos::kRecordSize];
   memset(entry, options, sizeof entry);
-  ParseFileHostName(t, length, entry);
-  uint8_t dirName[bsdos::DirHeader::kDirNameLength];
+  ParseFileHostName(t, length, entry, NamingFor(text, options, (options & 0x20) != 0));
+  uint8_t dirName[bsdos::kDirNameLength];
   ParseDirHostName(t, length, dirName, options & 1);
   uint8_t name[FileEntry::kFileNameLength];
   DecodeName(t, length, name, options % 11);
@@ -77,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char again[kCompiledPatternSize];
   Check(CompilePattern(terminated.data(), again) == (length < kPatternTextSize && CompilePattern(t, length, compiled)));
 
-  CheckRoundTrip(text, options);
+  CheckRoundTrip(text, options, false);
+  CheckRoundTrip(text, options, true);
   return 0;
 }

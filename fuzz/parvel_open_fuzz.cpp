@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bsdos/view.h"
-#include "common/heap.h"
+#include "fuzz/mbd_shape.h"
 #include "parvel_wcx/file_data.h"
 #include "parvel_wcx/listing.h"
 
@@ -68,21 +68,26 @@ void CheckRecord(const HeaderItem& item, const std::vector<uint8_t>& image) {
   }
 }
 
-// Reads the file as ProcessFile does; its length must be the listed one.
-void ReadFile(const HeaderItem& item, uint64_t& budget) {
-  uint8_t* data = nullptr;
-  uint32_t length = 0;
-  Status read = readFileData(*item.node, &data, &length);
+// Reads the file as ProcessFile does, run by run in place; its length must be
+// the listed one, and every run inside the image.
+void ReadFile(const HeaderItem& item, const std::vector<uint8_t>& image, uint64_t& budget) {
+  ChainReader reader;
+  Status read = openNodeData(*item.node, reader);
   if (read.failed()) {
     Check(ToHostCode(read) == E_BAD_ARCHIVE && item.header.UnpSize == -1);
     return;
   }
-  Check(static_cast<int>(length) == item.header.UnpSize);
-  // Touch every byte, so that ASan sees any byte copied from outside the image.
+  uint32_t length = 0;
+  const uint8_t* bytes = nullptr;
   uint8_t sum = 0;
-  for (uint32_t i = 0; i < length; ++i) sum = static_cast<uint8_t>(sum + data[i]);
+  while (uint32_t count = readChainRun(reader, &bytes)) {
+    Check(bytes >= image.data() && bytes + count <= image.data() + image.size());
+    // Touch every byte, so that ASan sees any byte read from outside the image.
+    for (uint32_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+    length += count;
+  }
   (void)sum;
-  Free(data);
+  Check(static_cast<int>(length) == item.header.UnpSize);
   budget -= length < budget ? length : budget;
 }
 
@@ -105,37 +110,10 @@ void OpenAsTheHostDoes(std::vector<uint8_t>& image, uint8_t options) {
     for (uint32_t i = 0; i < headers.Count(); ++i) {
       const HeaderItem& item = *headers.At(i);
       CheckRecord(item, image);
-      if (!item.node->isDirectory && budget > 0 && filesRead++ < kMaxFilesRead) ReadFile(item, budget);
+      if (!item.node->isDirectory && budget > 0 && filesRead++ < kMaxFilesRead) ReadFile(item, image, budget);
     }
   }
   Check(image == before);
-}
-
-// The existence bits of every descriptor made to agree, then the checksum of
-// FAT copy 1 made right (twice over, as the table may share a FAT sector).
-void Shape(std::vector<uint8_t>& image) {
-  uint32_t sectors = static_cast<uint32_t>(image.size() / kSectorSize);
-  uint8_t* boot = image.data();
-  for (int round = 0; round < 3; ++round) {
-    uint32_t table = GetU16(boot + BootSector::kDirTableSector);
-    if (table < sectors) {
-      for (uint32_t d = 0; d < DirTable::kDirectories; ++d) {
-        uint8_t* descriptor = &image[size_t{table} * kSectorSize + d * DirDescriptor::kSize];
-        uint16_t word = GetU16(descriptor + DirDescriptor::kFirstSector) & 0x7FFF;
-        if (descriptor[DirDescriptor::kExists] & 0x80) word |= DirDescriptor::kExistsBit;
-        PutU16(descriptor + DirDescriptor::kFirstSector, word);
-      }
-    }
-    uint8_t fat[Fat::kBytes];
-    bool inside = true;
-    for (uint32_t part = 0; part < Fat::kParts && inside; ++part) {
-      uint32_t sector = BootSector::FatCopy1Sector(boot, part);
-      inside = sector < sectors;
-      if (inside) memcpy(fat + part * Fat::kPartBytes, &image[size_t{sector} * kSectorSize], Fat::kPartBytes);
-    }
-    if (!inside) return;
-    image[size_t{BootSector::FatCopy1Sector(boot, 0)} * kSectorSize + Fat::kChecksum] = Fat::Checksum(fat);
-  }
 }
 
 }  // namespace
@@ -146,10 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> raw(data + 1, data + size);
   OpenAsTheHostDoes(raw, options);
   if (size < 3) return 0;
-  uint32_t sectors = 1 + (GetU16(data + 1) % kMaxSectors);
-  std::vector<uint8_t> shaped(size_t{sectors} * kSectorSize, 0);
-  memcpy(shaped.data(), data + 3, size - 3 < shaped.size() ? size - 3 : shaped.size());
-  Shape(shaped);
+  std::vector<uint8_t> shaped = fuzzing::ShapedImage(data + 1, size - 1);
   OpenAsTheHostDoes(shaped, options);
   return 0;
 }

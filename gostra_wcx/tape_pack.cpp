@@ -132,7 +132,7 @@ Status convertSource(const char* fileName, size_t nameLength, const uint8_t* byt
   }
 
   uint8_t entry[bsdos::kRecordSize] = {};
-  if (ParseFileHostName(fileName, nameLength, entry)) {
+  if (ParseFileHostName(fileName, nameLength, entry, config.namingMode)) {
     // The Parvel form carries the 17 header bytes in the layout of a FileEntry
     // (type, name, len, start, vars); body, flag and attributes are not used.
     out.hasHeader = true;

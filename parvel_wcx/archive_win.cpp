@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "common/heap.h"
 #include "parvel_wcx/archive.h"
 #include "parvel_wcx/file_data.h"
 
@@ -32,31 +31,37 @@ Status openArchive(ArchiveHandle& archive, const char* arcName) {
                         archive.config, arcName, archive.headers);
 }
 
+// Testing reads the whole chain as extracting does, without writing it.
 Status testEntry(const bsdos::DirNode& node) {
-  uint8_t* data = nullptr;
-  uint32_t length = 0;
-  Status result = readFileData(node, &data, &length);
-  Free(data);
+  bsdos::ChainReader reader;
+  Status result = openNodeData(node, reader);
+  const uint8_t* bytes = nullptr;
+  while (result.ok() && bsdos::readChainRun(reader, &bytes) != 0) {
+  }
   return result;
 }
 
+// The file's bytes go out straight from the mapped image, one run of
+// consecutive sectors per write: no buffer to allocate and fill first.
 Status extractEntry(const bsdos::DirNode& node, const char* target) {
-  uint8_t* data = nullptr;
-  uint32_t length = 0;
-  Status result = readFileData(node, &data, &length);
-  if (result.ok()) {
-    // CREATE_NEW never overwrites; a copy that fails part-way is deleted again
-    // rather than left looking like the real file.
-    fileHandle out;
-    result = out.Open(target, true, kCreateNew, true, false, kNoSizeLimit, Status::Success(), true);
-    if (result.ok()) {
-      uint64_t lastWrite = 0;
-      bool written = out.Write(data, length) && EntryFileTime(node, &lastWrite) &&
-                     out.SetTimes(nullptr, nullptr, &lastWrite);
-      Status closed = out.Close(written);
-      if (!written || closed.failed()) result = Status::Code(E_EWRITE);
-    }
+  bsdos::ChainReader reader;
+  Status result = openNodeData(node, reader);
+  if (result.failed()) return result;
+  // CREATE_NEW never overwrites; a copy that fails part-way is deleted again
+  // rather than left looking like the real file.
+  fileHandle out;
+  result = out.Open(target, true, kCreateNew, true, false, kNoSizeLimit, Status::Success(), true);
+  if (result.failed()) return result;
+  bool written = true;
+  const uint8_t* bytes = nullptr;
+  while (written) {
+    uint32_t count = bsdos::readChainRun(reader, &bytes);
+    if (count == 0) break;
+    written = out.Write(bytes, count);
   }
-  Free(data);
+  uint64_t lastWrite = 0;
+  written = written && EntryFileTime(node, &lastWrite) && out.SetTimes(nullptr, nullptr, &lastWrite);
+  Status closed = out.Close(written);
+  if (!written || closed.failed()) result = Status::Code(E_EWRITE);
   return result;
 }

@@ -15,8 +15,8 @@ constexpr int kDirectoryAttribute = 0x10;
 // children are being listed, so no node's path is built from its parents again.
 class HeaderBuilder {
  public:
-  HeaderBuilder(const ParvelConfig& config, const char* arcName, HeaderList& headers)
-      : config_(config), arcName_(arcName), arcNameSize_(strlen(arcName) + 1), headers_(headers) {}
+  HeaderBuilder(const bsdos::ViewOptions& options, const char* arcName, HeaderList& headers)
+      : options_(options), arcName_(arcName), arcNameSize_(strlen(arcName) + 1), headers_(headers) {}
 
   Status AddChildren(const DirNode& parent, bool parentIsStart) {
     uint32_t parentLength = path_.Length();
@@ -24,7 +24,7 @@ class HeaderBuilder {
     for (uint32_t i = 0; i < parent.children.Count() && status.ok(); ++i) {
       DirNode* child = parent.children.At(i);
       name_.Clear();
-      status = bsdos::displayName(name_, *child, config_, true);
+      status = bsdos::displayName(name_, *child, options_, true);
       if (status.failed()) break;
       if (uint64_t{parentLength} + name_.Length() + 2 > kHostPathSize) return Status::Message("Path too long");
       status = path_.Remove(parentLength, path_.Length() - parentLength);
@@ -53,7 +53,7 @@ class HeaderBuilder {
     return headers_.Add(item);
   }
 
-  const ParvelConfig& config_;
+  const bsdos::ViewOptions& options_;
   const char* arcName_;
   size_t arcNameSize_;
   HeaderList& headers_;
@@ -78,9 +78,10 @@ Status prepareListing(bsdos::Volume& volume, uint8_t* image, uint64_t size, cons
   Status status = bsdos::openVolume(volume, image, size, true);
   if (status.ok()) status = bsdos::buildView(volume, config.DirStructViewMode, config.ShowDeleted);
   if (status.failed()) return status;
-  DirNode* start = bsdos::startNode(volume.root, config);
-  status = bsdos::numberDuplicates(*start, config);
+  const bsdos::ViewOptions options = ViewOptionsOf(config);
+  DirNode* start = bsdos::startNode(volume.root, options);
+  status = bsdos::numberDuplicates(*start, options);
   if (status.failed()) return status;
-  HeaderBuilder builder(config, arcName, headers);
+  HeaderBuilder builder(options, arcName, headers);
   return builder.AddChildren(*start, true);
 }

@@ -39,6 +39,15 @@ const ParvelConfig& ParvelDefaults() {
   return defaults;
 }
 
+bsdos::ViewOptions ViewOptionsOf(const ParvelConfig& config) {
+  bsdos::ViewOptions options;
+  options.mode = config.DirStructViewMode;
+  options.autoEnterDir0 = config.AutoEnterDir0;
+  options.showDeleted = config.ShowDeleted;
+  options.naming = config.FileNamingMode;
+  return options;
+}
+
 void ReadParvelConfig(Settings& settings, ParvelConfig& config) {
   const ParvelConfig previous = config;
 

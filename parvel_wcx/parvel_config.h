@@ -4,14 +4,15 @@
 #pragma once
 #include <cstdint>
 
+#include "bsdos/view_options.h"
 #include "common/config_store.h"
 #include "common/error_display.h"
 #include "common/naming.h"
 #include "common/settings.h"
 #include "common/status.h"
 
-constexpr uint32_t kDirStructPlain = 1;  // a plain list of all directories
-constexpr uint32_t kDirStructTree = 2;   // the tree built from parent links
+using bsdos::kDirStructPlain;  // a plain list of all directories
+using bsdos::kDirStructTree;   // the tree built from parent links
 constexpr uint32_t kNewImageFormatCount = 8;
 constexpr uint32_t kTemplateNameSize = 100;
 // The longest name the plug-in puts into its folder: "mbd_templates".
@@ -34,6 +35,8 @@ struct ParvelConfig {
 
 // The built-in defaults (with pattern 1 compiled into FileNamingMode).
 const ParvelConfig& ParvelDefaults();
+// The options of the directory view in a configuration.
+bsdos::ViewOptions ViewOptionsOf(const ParvelConfig& config);
 
 // The steps of loading that read the settings: `config` comes in holding the
 // current record and leaves with the valid stored values over it. A stored active

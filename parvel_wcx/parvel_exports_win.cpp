@@ -13,6 +13,7 @@
 #include "parvel_wcx/archive.h"
 #include "parvel_wcx/config_dialog.h"
 #include "parvel_wcx/parvel_config.h"
+#include "parvel_wcx/update.h"
 
 namespace {
 
@@ -87,6 +88,18 @@ int WCX_API CloseArchive(HANDLE handle) {
   Status closed = archive->imageFile.Close(true);
   Delete(archive);
   return ToHostCode(closed);
+}
+
+int WCX_API PackFiles(char* packedFile, char* subPath, char* srcPath, char* addList, int flags) {
+  Status result = packFiles(packedFile, subPath, srcPath, addList, flags, prepareNewImage);
+  ShowError(result, nullptr);
+  return ToHostCode(result);
+}
+
+int WCX_API DeleteFiles(char* packedFile, char* deleteList) {
+  Status result = deleteFiles(packedFile, deleteList);
+  ShowError(result, nullptr);
+  return ToHostCode(result);
 }
 
 int WCX_API GetPackerCaps() {

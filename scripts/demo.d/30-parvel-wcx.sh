@@ -45,3 +45,39 @@ echo
 echo "A deleted file, still linked on the disk, extracted through the Plain view:"
 show extract "$plain/Parvel.wcx64" "$image" "$out" "$old"
 ls -l "$out/ 001 GAMES/"
+
+# Copying a small directory tree into the image (with its folders), deleting
+# part of it again, and the listing after each step. The image is a copy, so
+# the sample itself stays as made.
+echo
+echo "Copying a directory tree into a copy of the image, then deleting part of it:"
+work="$DEMO/parvel-write"
+mkdir -p "$work/src/DEMO/LEVELS"
+cp "$image" "$work/disk.mbd"
+printf 'Hello from the host\r\n' > "$work/src/DEMO/hello.txt"
+head -c 6912 /dev/zero | tr '\0' '\125' > "$work/src/DEMO/screen.scr"
+head -c 1500 /dev/urandom > "$work/src/DEMO/LEVELS/level1"
+head -c 2500 /dev/urandom > "$work/src/DEMO/LEVELS/level2"
+# A host name carries the type and parameters: this file becomes a program
+# (type 0) with autostart line 10.
+program="prog.0$(printf '%31s' '')0080 000A 0080 0000 FF 00"
+printf 'not really BASIC' > "$work/src/DEMO/$program"
+touch -d '2024-06-01 12:00:00' "$work/src/DEMO" "$work/src/DEMO/"* "$work/src/DEMO/LEVELS/"*
+show pack "$BIN64/Parvel.wcx64" "$work/disk.mbd" "$work/src" --save-paths \
+  'DEMO\' 'DEMO\hello.txt' 'DEMO\screen.scr' "DEMO\\$program" 'DEMO\LEVELS\' 'DEMO\LEVELS\level1' 'DEMO\LEVELS\level2'
+host list "$BIN64/Parvel.wcx64" "$work/disk.mbd" | grep -E 'DEMO|PackFiles|OpenArchive' || true
+mkdir -p "$work/out"
+show extract "$BIN64/Parvel.wcx64" "$work/disk.mbd" "$work/out" "DEMO\\LEVELS\\level2.3$(printf '%31s' '')09C4 8000 8000 0000 FF 00"
+if cmp -s "$work/src/DEMO/LEVELS/level2" "$work/out/DEMO/LEVELS/level2.3$(printf '%31s' '')09C4 8000 8000 0000 FF 00"; then
+  echo "level2 came back byte for byte"
+else
+  echo "level2 came back DIFFERENT"; exit 1
+fi
+show delete "$BIN64/Parvel.wcx64" "$work/disk.mbd" 'DEMO\LEVELS\*.*' "DEMO\\hello.txt.3$(printf '%31s' '')0015 8000 8000 0000 FF 00"
+echo
+echo "\$ host list ... (after deleting DEMO\\LEVELS and hello.txt)"
+host list "$BIN64/Parvel.wcx64" "$work/disk.mbd" | grep -E 'DEMO|OpenArchive' || true
+echo "Deleting a directory that still holds files is refused, and the image stays as it was:"
+cp "$work/disk.mbd" "$work/before.mbd"
+show delete "$BIN64/Parvel.wcx64" "$work/disk.mbd" 'DEMO\'
+cmp -s "$work/disk.mbd" "$work/before.mbd" && echo "(the image is byte for byte as before)"

@@ -1,5 +1,7 @@
 #include "tests/integration/gostra_hooks.h"
 
+#include "tests/integration/support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -81,31 +83,9 @@ GostraCopy::GostraCopy(const std::vector<std::string>& settings)
   if (copy_.module() != nullptr) KeepCreationTimes(copy_.module());
 }
 
-void* RedirectImport(HMODULE module, const char* function, void* replacement) {
-  auto* base = reinterpret_cast<uint8_t*>(module);
-  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  for (auto* dll = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); dll->Name; ++dll) {
-    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->OriginalFirstThunk);
-    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
-    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      auto* name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-      if (strcmp(reinterpret_cast<const char*>(name->Name), function) != 0) continue;
-      DWORD protection;
-      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
-      void* before = reinterpret_cast<void*>(slots->u1.Function);
-      slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
-      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
-      return before;
-    }
-  }
-  return nullptr;
-}
-
 void KeepCreationTimes(HMODULE module) {
-  void* set = RedirectImport(module, "SetFileTime", reinterpret_cast<void*>(&SetFileTimeKept));
-  void* get = RedirectImport(module, "GetFileTime", reinterpret_cast<void*>(&GetFileTimeKept));
+  void* set = it::RedirectImport(module, "SetFileTime", reinterpret_cast<void*>(&SetFileTimeKept));
+  void* get = it::RedirectImport(module, "GetFileTime", reinterpret_cast<void*>(&GetFileTimeKept));
   ASSERT_NE(set, nullptr) << "the plug-in does not import SetFileTime";
   ASSERT_NE(get, nullptr) << "the plug-in does not import GetFileTime";
   // Every copy calls the same system functions.

@@ -27,10 +27,6 @@ class GostraCopy {
   it::PluginCopy copy_;
 };
 
-// Points the module's import of `function` (from whichever DLL) at
-// `replacement` and returns what it called before; null when not imported.
-void* RedirectImport(HMODULE module, const char* function, void* replacement);
-
 // Gives the module a file system that keeps creation times, as NTFS does: a
 // creation time it sets with SetFileTime it reads back with GetFileTime, for
 // the same file (also after the file was renamed).

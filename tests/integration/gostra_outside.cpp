@@ -8,6 +8,7 @@
 
 #include "bsdos/layout.h"
 #include "common/naming.h"
+#include "common/naming_settings.h"
 #include "tests/integration/support.h"
 
 namespace gostra_it {
@@ -145,6 +146,15 @@ std::vector<Block> ParseTzxlist(const std::string& text) {
 // The Parvel form carries each header's 17 bytes and its data block's flag in
 // the name; the packed sizes give the block lengths, and testing an entry
 // checks its data block's checksum.
+// The naming the plug-in lists with: its built-in options.
+FileNamingMode ListedNaming() {
+  FileNamingMode mode;
+  uint8_t active;
+  char pattern1[kPatternTextSize], pattern2[kPatternTextSize];
+  SetDefaultNaming(NamingFields{mode, active, pattern1, pattern2});
+  return mode;
+}
+
 OurReading ReadWithGostra(const std::string& image, const Bytes& bytes) {
   OurReading reading;
   host::WalkOptions options;
@@ -179,7 +189,7 @@ OurReading ReadWithGostra(const std::string& image, const Bytes& bytes) {
       continue;
     }
     uint8_t fields[bsdos::kRecordSize] = {};
-    EXPECT_TRUE(ParseFileHostName(entry.name.data(), entry.name.size(), fields)) << entry.name;
+    EXPECT_TRUE(ParseFileHostName(entry.name.data(), entry.name.size(), fields, ListedNaming())) << entry.name;
     Block header;
     header.length = 19;
     header.header = true;

@@ -665,7 +665,7 @@ HANDLE WINAPI FailingCreate(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_
 
 template <typename F>
 void Redirect(HMODULE module, const char* name, F& original, F replacement) {
-  original = reinterpret_cast<F>(gostra_it::RedirectImport(module, name, reinterpret_cast<void*>(replacement)));
+  original = reinterpret_cast<F>(it::RedirectImport(module, name, reinterpret_cast<void*>(replacement)));
   ASSERT_NE(reinterpret_cast<void*>(original), nullptr) << name;
 }
 

@@ -86,6 +86,11 @@ class PluginCopy {
   host::BoxLog loadLog_;
 };
 
+// Points `module`'s import of `function` (from whichever DLL) at
+// `replacement`, so that a test sees what the module hands to the system;
+// returns what the import pointed at, or null when the module does not import it.
+void* RedirectImport(HMODULE module, const char* function, void* replacement);
+
 // A folder of the build or the project given by the environment (CTest sets
 // SOURCE_DIR, SAMPLES_DIR, ...), as a Windows path; empty when unset.
 std::string EnvironmentPath(const char* name);

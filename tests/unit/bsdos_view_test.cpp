@@ -8,17 +8,21 @@
 
 #include "bsdos/view.h"
 #include "tests/fixtures/mbd_image.h"
+#include "tests/unit/bsdos_options.h"
 
 namespace {
 
 using bsdos::DirNode;
+using bsdos::kDirStructPlain;
+using bsdos::kDirStructTree;
+using bsdos::ViewOptions;
 using bsdos::Volume;
 using fixtures::MbdBuilder;
 using fixtures::MbdFile;
 
 std::string Text(String& text) { return std::string(text.CStr(), text.Length()); }
 
-std::string Name(const DirNode& node, const ParvelConfig& config, bool withSuffix = true) {
+std::string Name(const DirNode& node, const ViewOptions& config, bool withSuffix = true) {
   String name;
   EXPECT_TRUE(bsdos::displayName(name, node, config, withSuffix).ok());
   return Text(name);
@@ -26,7 +30,7 @@ std::string Name(const DirNode& node, const ParvelConfig& config, bool withSuffi
 
 // A file's host name without its gap and parameters (the suffix kept), so that
 // trees read at a glance.
-std::string ShortName(const DirNode& node, const ParvelConfig& config) {
+std::string ShortName(const DirNode& node, const ViewOptions& config) {
   std::string full = Name(node, config);
   if (node.isDirectory || full.find("  ") == std::string::npos) return full;
   std::string shortName = full.substr(0, full.find("  "));
@@ -35,7 +39,7 @@ std::string ShortName(const DirNode& node, const ParvelConfig& config) {
 }
 
 // The subtree below `node` in pre-order, two spaces of indent per level.
-void Collect(const DirNode& node, const ParvelConfig& config, const std::string& indent,
+void Collect(const DirNode& node, const ViewOptions& config, const std::string& indent,
              std::vector<std::string>& lines) {
   for (uint32_t i = 0; i < node.children.Count(); ++i) {
     const DirNode& child = *node.children.At(i);
@@ -44,20 +48,16 @@ void Collect(const DirNode& node, const ParvelConfig& config, const std::string&
   }
 }
 
-ParvelConfig Config(uint32_t mode, bool showDeleted = false, bool autoEnter = true) {
-  ParvelConfig config = ParvelDefaults();
-  config.DirStructViewMode = mode;
-  config.ShowDeleted = showDeleted;
-  config.AutoEnterDir0 = autoEnter;
-  return config;
+ViewOptions Config(uint32_t mode, bool showDeleted = false, bool autoEnter = true) {
+  return TestViewOptions(mode, showDeleted, autoEnter);
 }
 
 // An image, its volume and the view built on it with one configuration.
 struct View {
-  explicit View(std::vector<uint8_t> bytes, const ParvelConfig& settings = Config(kDirStructTree))
+  explicit View(std::vector<uint8_t> bytes, const ViewOptions& settings = Config(kDirStructTree))
       : image(std::move(bytes)), config(settings) {
     EXPECT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok());
-    status = bsdos::buildView(volume, config.DirStructViewMode, config.ShowDeleted);
+    status = bsdos::buildView(volume, config.mode, config.showDeleted);
     if (status.ok()) status = bsdos::numberDuplicates(*volume.root, config);
   }
   DirNode* Start() { return bsdos::startNode(volume.root, config); }
@@ -68,7 +68,7 @@ struct View {
   }
 
   std::vector<uint8_t> image;
-  ParvelConfig config;
+  ViewOptions config;
   Volume volume;
   Status status;
 };
@@ -262,8 +262,8 @@ TEST(ViewNames, DuplicatesAreNumberedPerParentAndKind) {
 
   // A file and a directory with the same display name do not count against
   // each other: a pattern short enough lets a directory name match a file's.
-  ParvelConfig shortNames = Config(kDirStructTree);
-  ASSERT_TRUE(CompilePattern("<len><start><vars><body><flag><attr>", shortNames.FileNamingMode.compiledPattern));
+  ViewOptions shortNames = Config(kDirStructTree);
+  ASSERT_TRUE(CompilePattern("<len><start><vars><body><flag><attr>", shortNames.naming.compiledPattern));
   MbdBuilder mixed(fixtures::kFormatSmall);
   mixed.AddDirectory(0, "TOP", 0);
   mixed.AddDirectory(1, "A.3 0000800080000000FF00", 0);
@@ -281,12 +281,23 @@ TEST(ViewNames, DirectoryNamesAreEscapedAndTrimmed) {
   disk.AddDirectory(1, "A*B:C#", 0);
   disk.AddDirectory(2, "DIR...", 0);
   disk.AddDirectory(3, "con", 0);
+  disk.AddDirectory(4, "Nul.bak", 0);  // Windows opens it as the device NUL too
+  disk.AddDirectory(5, "", 0);         // as formatting leaves a directory
   std::vector<uint8_t> image = disk.Build();
   View tree(image);
-  EXPECT_EQ(tree.Lines(tree.Start()), (Lines{"A#2AB#3AC#23", "DIR#2E#2E#2E", "#63#6F#6E"}));
+  EXPECT_EQ(tree.Lines(tree.Start()),
+            (Lines{"A#2AB#3AC#23", "DIR#2E#2E#2E", "#63#6F#6E", "#4E#75#6C.bak", "#20"}));
   View plain(image, Config(kDirStructPlain));
   EXPECT_EQ(Name(*plain.volume.dirNodes[1], plain.config), " 001 A#2AB#3AC#23");
   EXPECT_EQ(Name(*plain.volume.dirNodes[2], plain.config), " 002 DIR#2E#2E#2E");
+  // A blank name shows as the escape of a space, never as nothing (a path
+  // starting with "\", or a folder name ending in a space that Windows drops),
+  // and reads back as the blank name.
+  std::string blank = Name(*plain.volume.dirNodes[5], plain.config);
+  EXPECT_EQ(blank, " 005 #20");
+  uint8_t back[26];
+  ParseDirHostName(blank.data(), blank.size(), back, true);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(back), 26), std::string(26, ' '));
 }
 
 TEST(ViewNodes, KindsDatesAndLengths) {

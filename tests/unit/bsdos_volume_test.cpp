@@ -238,6 +238,34 @@ TEST(Chains, ReadingCrossesSectorsInChainOrder) {
   }
 }
 
+// Read in place, a chain comes in runs of consecutive sector numbers.
+TEST(Chains, RunsInPlaceFollowConsecutiveSectors) {
+  MbdBuilder disk(fixtures::kFormatSmall);
+  std::vector<uint8_t> data = Pattern(5000, 9);
+  disk.WriteChain({12, 13, 14, 20, 21}, data);
+  std::vector<uint8_t> image = disk.Build();
+  Volume volume;
+  ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok());
+  ChainReader reader;
+  ASSERT_TRUE(bsdos::measureStrict(reader, volume, 12, false).ok());
+  std::vector<uint8_t> read;
+  std::vector<size_t> runs;
+  const uint8_t* bytes = nullptr;
+  while (uint32_t count = bsdos::readChainRun(reader, &bytes)) {
+    runs.push_back(bytes - image.data());
+    runs.push_back(count);
+    read.insert(read.end(), bytes, bytes + count);
+  }
+  EXPECT_EQ(runs, (std::vector<size_t>{12 * 1024, 3072, 20 * 1024, 1928}));
+  EXPECT_EQ(read, data);
+  // After a partial read, the run starts where the reader stands.
+  ASSERT_TRUE(bsdos::measureStrict(reader, volume, 12, false).ok());
+  uint8_t first[100];
+  ASSERT_EQ(bsdos::readChain(reader, first, sizeof first), 100u);
+  ASSERT_EQ(bsdos::readChainRun(reader, &bytes), 2972u);
+  EXPECT_EQ(bytes, image.data() + 12 * 1024 + 100);
+}
+
 TEST(Chains, AReaderNeverLeavesTheImage) {
   std::vector<uint8_t> image = SmallImage();
   Volume volume;

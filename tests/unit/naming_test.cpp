@@ -109,11 +109,15 @@ TEST(HostName, ExamplesWithBothPatternsBasesAndGapModes) {
   for (const Case& c : cases) {
     std::string name = HostName(game, Naming(*c.pattern, c.decimal, c.gap));
     EXPECT_EQ(name, c.expected);
-    Entry parsed = Defaults();
-    EXPECT_TRUE(ParseFileHostName(name.data(), name.size(), parsed.bytes)) << name;
-    ExpectFields(parsed.bytes, kGame);
-    EXPECT_EQ(parsed.Name(), "GAME      ");
-    EXPECT_EQ(parsed.bytes[FileEntry::kStatus], 0xB0) << "the status is the caller's";
+    // Read back under the pattern it was made with, and under the other
+    // built-in pattern (a name made before the user switched patterns).
+    for (const std::string* reading : {c.pattern, c.pattern == &kPattern1 ? &kPattern2 : &kPattern1}) {
+      Entry parsed = Defaults();
+      EXPECT_TRUE(ParseFileHostName(name.data(), name.size(), parsed.bytes, Naming(*reading, !c.decimal, 1))) << name;
+      ExpectFields(parsed.bytes, kGame);
+      EXPECT_EQ(parsed.Name(), "GAME      ");
+      EXPECT_EQ(parsed.bytes[FileEntry::kStatus], 0xB0) << "the status is the caller's";
+    }
   }
   uint32_t width = 0;
   for (char c : std::string("GAME.3")) width += CharWidth(static_cast<uint8_t>(c));
@@ -192,9 +196,14 @@ TEST(EscapedName, DeviceNamesGetTheirFirstThreeCharactersEscaped) {
   } cases[] = {
       {"con", "#63#6F#6E"}, {"PRN", "#50#52#4E"},   {"Aux", "#41#75#78"},   {"nUL", "#6E#55#4C"},
       {"COM1", "#43#4F#4D1"}, {"com9", "#63#6F#6D9"}, {"LPT1", "#4C#50#541"}, {"lpt9", "#6C#70#749"},
+      // Windows looks only at the text before the first dot, without the
+      // spaces that end it: these are devices too.
+      {"NUL.BAK", "#4E#55#4C.BAK"}, {"con.txt", "#63#6F#6E.txt"}, {"COM1.B", "#43#4F#4D1.B"},
+      {"aux .x", "#61#75#78 .x"}, {"PRN.A.B", "#50#52#4E.A.B"}, {"lpt3.", "#6C#70#743."},
       // Not device names: left alone.
       {"COM0", "COM0"},   {"LPT", "LPT"},     {"CONX", "CONX"},   {"COM10", "COM10"},
-      {"XCON", "XCON"},   {"CO", "CO"},       {"PRN1", "PRN1"},
+      {"XCON", "XCON"},   {"CO", "CO"},       {"PRN1", "PRN1"},   {".NUL", ".NUL"},
+      {"NULL.BAK", "NULL.BAK"}, {"CON X.B", "CON X.B"},
   };
   FileNamingMode naming = Naming(kPattern1, true, 3);
   for (const Case& c : cases) {
@@ -204,9 +213,14 @@ TEST(EscapedName, DeviceNamesGetTheirFirstThreeCharactersEscaped) {
     std::string name = HostName(entry, naming);
     EXPECT_EQ(name.substr(0, strlen(c.expected) + 3), std::string(c.expected) + ".3 ");
     Entry parsed = Defaults();
-    EXPECT_TRUE(ParseFileHostName(name.data(), name.size(), parsed.bytes));
+    EXPECT_TRUE(ParseFileHostName(name.data(), name.size(), parsed.bytes, naming));
     EXPECT_EQ(parsed.Name(), entry.Name());
   }
+  // The tape plug-in asks the same question of its own names.
+  for (const char* device : {"NUL", "nul.tap", "Con .x", "LPT9.A.B", "com1."})
+    EXPECT_TRUE(IsWindowsDeviceName(reinterpret_cast<const uint8_t*>(device), strlen(device))) << device;
+  for (const char* other : {"NULL", "X.NUL", "CON X", "COM0.B", ""})
+    EXPECT_FALSE(IsWindowsDeviceName(reinterpret_cast<const uint8_t*>(other), strlen(other))) << other;
   // A directory named so, also after the plain view's number prefix.
   std::string dir = "CON" + std::string(23, ' ');
   std::string shown = Escaped(dir, true, " 005 ");
@@ -281,7 +295,8 @@ TEST(ParseFileHostName, NamesWithoutAFullParameterSetKeepTheDefaults) {
   for (const Case& c : cases) {
     Entry parsed = Defaults();
     Entry expected = Defaults();
-    EXPECT_EQ(ParseFileHostName(c.text.data(), c.text.size(), parsed.bytes), c.found) << c.text;
+    EXPECT_EQ(ParseFileHostName(c.text.data(), c.text.size(), parsed.bytes, Naming(kPattern1, false, 1)), c.found)
+        << c.text;
     if (c.found) {
       ExpectFields(parsed.bytes, kGame);
     } else {
@@ -289,6 +304,36 @@ TEST(ParseFileHostName, NamesWithoutAFullParameterSetKeepTheDefaults) {
       EXPECT_EQ(0, memcmp(parsed.bytes + FileEntry::kLen, expected.bytes + FileEntry::kLen, 16)) << c.text;
     }
     EXPECT_EQ(parsed.Name(), c.name) << c.text;
+  }
+}
+
+// Literal digits beside a number are read as the pattern says: the last six
+// numbers of the name would be the wrong ones.
+TEST(ParseFileHostName, NamesFollowTheirPatternWhateverItsLiterals) {
+  const Fields fields = {7, 0x1234, 0xABCD, 0x0001, 0xF00F, 0x12, 0x9A};
+  struct Case {
+    std::string pattern;
+    bool decimal;
+    std::string parameters;  // what the name ends with
+  } cases[] = {
+      {"<len>1<start>F<vars><body><flag><attr>9", false, "12341ABCDF0001F00F129A9"},
+      {"<len>1<start>F<vars><body><flag><attr>9", true, "04660143981F00001614550181549"},
+      {"v2 <len>-<start>-<vars>-<body>-<flag>-<attr> 2024", false, "v2 1234-ABCD-0001-F00F-12-9A 2024"},
+      {"[<len> <start> <vars> <body> <flag> <attr>]", false, "[1234 ABCD 0001 F00F 12 9A]"},
+      {"<len> <start> <vars> <body> <flag> <attr>[5]", false, "1234 ABCD 0001 F00F 12 9A[5]"},
+      {"<len> <start> <vars> <body> <flag> <attr>   ", false, "1234 ABCD 0001 F00F 12 9A   "},
+  };
+  for (const Case& c : cases) {
+    FileNamingMode naming = Naming(c.pattern, c.decimal, 1);
+    std::string name = HostName(Entry("GAME", fields), naming);
+    ASSERT_EQ(name.substr(name.size() - c.parameters.size()), c.parameters) << c.pattern;
+    std::string trimmed = name.substr(0, name.find_last_not_of(' ') + 1);  // as Windows stores it
+    for (const std::string& form : {name, name + "[2]", trimmed, trimmed + "[12]"}) {
+      Entry parsed = Defaults();
+      EXPECT_TRUE(ParseFileHostName(form.data(), form.size(), parsed.bytes, naming)) << form;
+      ExpectFields(parsed.bytes, fields);
+      EXPECT_EQ(parsed.Name(), "GAME      ") << form;
+    }
   }
 }
 
@@ -346,19 +391,17 @@ TEST(AppendNumber, FixedWidthsAndTheInternalLimit) {
   EXPECT_EQ(out.Length(), 28u);
 }
 
-// A pattern with random literal text. Literals avoid the digits of both bases
-// (0-9, A-F) and the pattern does not end in "]": the parse ignores the pattern
-// and reads numbers from the end, so digits beside a number, or a final "[n]"
-// that looks like a duplicate suffix, make a name that cannot be read back.
+// A pattern with random literal text: any character a pattern may hold, the
+// digits of both bases and a final "]" included, since a user may save such a
+// pattern and the names made under it must read back.
 std::string RandomPattern(std::mt19937& random) {
   static const std::string alphabet = [] {
     std::string chars;
     for (int c = 0x20; c <= 0x7E; ++c) {
       if (c == '.' || EscapeSet::Contains(static_cast<uint8_t>(c))) continue;
-      if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) continue;
       chars += static_cast<char>(c);
     }
-    return chars;
+    return chars + "0123456789ABCDEF[]";  // made frequent: they look like the form's own parts
   }();
   static const char* const kPlaceholders[] = {"<len>", "<start>", "<vars>", "<body>", "<flag>", "<attr>"};
   auto literal = [&](int longest) {
@@ -372,7 +415,8 @@ std::string RandomPattern(std::mt19937& random) {
     std::string pattern(std::uniform_int_distribution<int>(0, lengthy ? 120 : 40)(random), ' ');
     pattern += literal(lengthy ? 30 : 4);
     for (const char* p : kPlaceholders) pattern += p + literal(lengthy ? 10 : 3);
-    if (pattern.size() < kPatternTextSize && pattern.back() != ']') return pattern;
+    if (random() % 6 == 0) pattern += "[" + std::to_string(random() % 100) + "]";
+    if (pattern.size() < kPatternTextSize) return pattern;
   }
 }
 
@@ -405,12 +449,15 @@ TEST(HostNameProperty, EveryProducedNameParsesBackToItsFields) {
     if (random() % 4 == 0) memset(name + random() % 8, ' ', 1 + random() % 3);
 
     std::string host = HostName(entry, naming);
+    // Windows drops the spaces that end a file name.
+    if (random() % 3 == 0)
+      while (!host.empty() && host.back() == ' ') host.pop_back();
     // The directory view adds "[n]" to duplicate names.
     if (random() % 5 == 0) host += "[" + std::to_string(2 + random() % 50) + "]";
 
     Entry parsed = Defaults();
     Entry before = parsed;
-    ASSERT_TRUE(ParseFileHostName(host.data(), host.size(), parsed.bytes)) << host << "\npattern: " << pattern;
+    ASSERT_TRUE(ParseFileHostName(host.data(), host.size(), parsed.bytes, naming)) << host << "\npattern: " << pattern;
     ASSERT_EQ(0, memcmp(parsed.bytes + FileEntry::kFileName, name, 10)) << host;
     ASSERT_EQ(parsed.bytes[FileEntry::kFileType], entry.bytes[FileEntry::kFileType]) << host;
     ASSERT_EQ(0, memcmp(parsed.bytes + FileEntry::kLen, entry.bytes + FileEntry::kLen, 8)) << host;

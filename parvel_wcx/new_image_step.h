@@ -1,0 +1,23 @@
+// The step of packing that makes an image when the target file does not exist
+// yet or is empty: the new-image dialog over the host window, the choice kept
+// in the configuration, and the image built in memory.
+#pragma once
+#include <cstdint>
+
+#include "common/status.h"
+#include "parvel_wcx/parvel_config.h"
+
+struct NewImage {
+  uint8_t* bytes = nullptr;  // a heap block (Allocate) that the packing frees
+  uint32_t size = 0;
+  bool createOnly = false;   // "Cr&eate only": make the image, pack nothing
+};
+
+// Asks the user for a disk format and/or template with `config` (the packing's
+// snapshot, which leaves holding the choice; the choice is also stored in the
+// plug-in's configuration and saved), then builds the image into `image`.
+// Cancel gives 21; every other failure is that step's own.
+Status prepareNewImage(ParvelConfig& config, NewImage& image);
+
+// The step as the packing frame takes it, so that tests can hand it images.
+using NewImageStep = Status (*)(ParvelConfig& config, NewImage& image);

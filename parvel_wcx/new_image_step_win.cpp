@@ -1,0 +1,68 @@
+#include <cstring>
+
+#include "bsdos/new_image_dialog.h"
+#include "common/error_display.h"
+#include "common/heap.h"
+#include "parvel_wcx/new_image_step.h"
+
+namespace {
+
+static_assert(sizeof(ParvelConfig::NewImageTemplate) == sizeof(bsdos::NewImageChoice::templateName),
+              "the template's name goes from the configuration to the dialog and back whole");
+
+void CopyName(char* to, const char* from) {
+  memcpy(to, from, bsdos::kTemplateNameSize);
+  to[bsdos::kTemplateNameSize - 1] = 0;
+}
+
+// The image the user chose, built into a new heap block.
+Status Build(bsdos::TemplateWorkspace& workspace, const bsdos::NewImageChoice& choice, NewImage& image) {
+  const bsdos::DiskFormat* format = bsdos::diskFormat(choice.format);
+  if (format == nullptr && choice.templateName[0] == 0) return Status::Message("Error 2344");
+  uint32_t size = bsdos::newImageBytes(format, workspace.analysis);
+  auto* bytes = static_cast<uint8_t*>(Allocate(size));
+  if (bytes == nullptr) return Status::OutOfMemory();
+  Status built = bsdos::buildNewImage(workspace, choice, bytes);
+  if (built.failed()) {
+    Free(bytes);
+    return built;
+  }
+  image.bytes = bytes;
+  image.size = size;
+  return built;
+}
+
+}  // namespace
+
+Status prepareNewImage(ParvelConfig& config, NewImage& image) {
+  bsdos::NewImageChoice choice = {};
+  choice.format = config.NewImageFormat;
+  CopyName(choice.templateName, config.NewImageTemplate);
+  bsdos::TemplateWorkspace workspace;
+  intptr_t pressed = bsdos::runNewImageDialog(workspace, choice, templatesPath(),
+                                              static_cast<ModuleHandle>(ParvelModule()), FindHostWindow());
+  if (pressed != bsdos::kCreateAndPack && pressed != bsdos::kCreateOnly) {
+    (void)bsdos::closeTemplate(workspace);
+    return Status::Code(E_EABORTED);
+  }
+  config.NewImageFormat = choice.format;
+  CopyName(config.NewImageTemplate, choice.templateName);
+  // The choice is offered again next time. Only these two options change: what
+  // the user set meanwhile in the configuration dialog stays, and a failed save
+  // does not stop the image from being made.
+  (void)ChangeConfig(
+      [&choice](ParvelConfig& shared) {
+        shared.NewImageFormat = choice.format;
+        CopyName(shared.NewImageTemplate, choice.templateName);
+      },
+      true, false, nullptr);
+  image.createOnly = pressed == bsdos::kCreateOnly;
+  Status built = Build(workspace, choice, image);
+  Status closed = bsdos::closeTemplate(workspace);
+  if (built.ok() && closed.failed()) {
+    Free(image.bytes);
+    image.bytes = nullptr;
+    return closed;
+  }
+  return built;
+}
