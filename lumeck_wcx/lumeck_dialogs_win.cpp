@@ -2,19 +2,13 @@
 
 #include <cstring>
 
+#include "common/about_text.h"
 #include "common/heap.h"
 #include "lumeck_wcx/lumeck_dialogs.h"
 #include "lumeck_wcx/lumeck_ids.h"
 #include "lumeck_wcx/mbh_format.h"
 
-#ifndef LUMECK_VERSION
-#error "the build gives the plug-in's version"
-#endif
-
-const char kLumeckAbout[] =
-    "\nLumeck " LUMECK_VERSION " (" __DATE__ ")\n\n"
-    "Part of the ZX Spectrum image plug-ins for Total Commander,\n"
-    "written by the team of Parvel, Gostra and Lumeck.";
+const char kLumeckWhatItDoes[] = "Opens .mbh multi-disk images of BS-DOS floppies as archives";
 const char kDiskCountMessage[] = "Please enter number between 1 and 1000000000";
 
 namespace {
@@ -25,7 +19,8 @@ constexpr size_t kTemplatePathUnits = kTemplatePathSize - 1;
 class ConfigDialog : public Dialog<IDD_LUMECK_CONFIG> {
  public:
   bool OnInit(uintptr_t, intptr_t) override {
-    SetItemText(IDC_CONFIG_ABOUT, kLumeckAbout);
+    String about;
+    if (ComposeAboutText(about, "Lumeck", kLumeckWhatItDoes).ok()) SetItemText(IDC_CONFIG_ABOUT, about.CStr());
     SetItemText(IDC_CONFIG_SETTINGS_PATH, LumeckSettingsPath());
     SetItemText(IDC_MESSAGE_LINE, "");
     ShowItem(IDC_MESSAGE_LINE, false);
