@@ -26,6 +26,9 @@ struct DiskFormat {
 constexpr uint32_t kDiskFormatCount = 7;
 // Format number 0 means "From template"; 1..7 pick a row.
 constexpr uint32_t kFromTemplate = 0;
+constexpr uint32_t kFormatNumbers = kDiskFormatCount + 1;
+// A template's file name in the templates folder: 99 characters and the terminator.
+constexpr uint32_t kTemplateNameSize = 100;
 extern const char kFromTemplateCaption[];  // "From template"
 
 // The row of format number 1..7, or null for 0 and anything out of range.

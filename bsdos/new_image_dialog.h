@@ -13,7 +13,6 @@
 
 namespace bsdos {
 
-constexpr uint32_t kTemplateNameSize = 100;  // 99 characters and the terminator
 // Template files with longer names are not offered.
 constexpr uint32_t kLongestListedTemplate = 94;
 constexpr intptr_t kCreateAndPack = IDC_NEW_IMAGE_CREATE_AND_PACK;

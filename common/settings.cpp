@@ -1,6 +1,7 @@
 #include "common/settings.h"
 
 #include "common/fatal.h"
+#include "common/string.h"
 
 const char kSettingsSaveFailed[] = "Error saving settings.";
 
@@ -19,7 +20,7 @@ bool PlaceBesideModule(Ch* path, uint32_t n, const char* fileName, uint32_t long
                        uint32_t& folderLength) {
   if (uint64_t{n} + longestName >= kSettingsPathSize) return false;
   uint32_t folder = n;
-  while (folder > 0 && path[folder - 1] != Ch('\\') && path[folder - 1] != Ch('/')) --folder;
+  while (folder > 0 && !IsPathSeparator(path[folder - 1])) --folder;
   uint32_t at = folder;
   // The length check above keeps the name inside the buffer when it is no longer
   // than longestName; a longer one is cut rather than written past the end.

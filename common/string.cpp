@@ -82,12 +82,11 @@ Status BasicString<Ch>::AppendChar(Ch c) {
 template <typename Ch>
 Status BasicString<Ch>::AppendPath(const Ch* component) {
   EnsureInitialised();
-  auto isSeparator = [](Ch c) { return c == Ch('/') || c == Ch('\\'); };
-  if (length_ != 0 && !isSeparator(data_[length_ - 1])) {
+  if (length_ != 0 && !IsPathSeparator(data_[length_ - 1])) {
     Status added = AppendChar(Ch('\\'));
     if (added.failed()) return added;
   }
-  if (isSeparator(component[0])) ++component;
+  if (IsPathSeparator(component[0])) ++component;
   return Append(component);
 }
 

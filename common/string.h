@@ -50,6 +50,12 @@ class BasicString {
 using String = BasicString<char>;
 using WString = BasicString<char16_t>;
 
+// Whether a character of either width separates the components of a path.
+template <typename Ch>
+constexpr bool IsPathSeparator(Ch c) {
+  return c == Ch('\\') || c == Ch('/');
+}
+
 // Length of a NUL-terminated text of either width.
 template <typename Ch>
 uint64_t TextLength(const Ch* text) {

@@ -6,6 +6,7 @@
 #include "common/bytes.h"
 #include "common/heap.h"
 #include "common/naming.h"
+#include "common/string.h"
 #include "gostra_wcx/tape_naming.h"
 
 using namespace tape;
@@ -209,10 +210,10 @@ Status joinSourcePath(String& out, const char* srcPath, const ListedPath& path) 
   Status result = out.Append(srcPath);
   uint32_t length = out.Length();
   char last = length > 0 ? out.At(length - 1) : 0;
-  if (result.ok() && last != '\\' && last != '/') result = out.AppendChar('\\');
+  if (result.ok() && !IsPathSeparator(last)) result = out.AppendChar('\\');
   const char* relative = path.relative;
   size_t relativeLength = path.length;
-  if (relativeLength > 0 && (relative[0] == '\\' || relative[0] == '/')) {
+  if (relativeLength > 0 && IsPathSeparator(relative[0])) {
     ++relative;
     --relativeLength;
   }

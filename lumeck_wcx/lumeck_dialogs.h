@@ -6,8 +6,6 @@
 #include "common/dialog.h"
 #include "lumeck_wcx/lumeck_config.h"
 
-// What the about text of the configuration dialog says the plug-in does.
-extern const char kLumeckWhatItDoes[];
 // The message line of the new-image dialog while the disk count is not usable.
 extern const char kDiskCountMessage[];
 

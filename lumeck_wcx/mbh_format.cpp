@@ -1,5 +1,7 @@
 #include "lumeck_wcx/mbh_format.h"
 
+#include "common/string.h"
+
 namespace {
 
 const char kInvalidName[] = "Invalid name of packed file\n(must be <number.MBD>)";
@@ -79,7 +81,7 @@ Status CheckPackedName(const char16_t* name, uint32_t diskCount, uint32_t* disk,
   // "5\x.mbd" or "5..\..\x.mbd" would reach a file in another folder, and in
   // move mode delete it: such a name is no disk's name.
   for (const char16_t* c = rest; *c != 0; ++c)
-    if (*c == u'\\' || *c == u'/') return Status::Message(kInvalidName);
+    if (IsPathSeparator(*c)) return Status::Message(kInvalidName);
   if (number >= diskCount) {
     size_t length = sizeof kNoSuchDisk - 1;
     for (size_t i = 0; i < length; ++i) message[i] = kNoSuchDisk[i];

@@ -4,12 +4,11 @@
 
 #include "bsdos/view.h"
 #include "bsdos/volume_write.h"
+#include "common/string.h"
 
 namespace {
 
 using bsdos::DirNode;
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsLive(DirNode& node, const bsdos::ViewOptions&) { return !bsdos::isDeleted(node); }
 
@@ -25,7 +24,7 @@ Status DeletePath(DirNode& start, const char* path, const bsdos::ViewOptions& op
   bool everything = false;
   for (const char* at = path; *at != 0;) {
     size_t length = 0;
-    while (at[length] != 0 && !IsSeparator(at[length])) ++length;
+    while (at[length] != 0 && !IsPathSeparator(at[length])) ++length;
     bool directory = at[length] != 0;  // followed by a separator
     if (length != 0) {
       if (everything) return Status::Message("Invalid path");

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "common/string.h"
 #include "common/unique.h"
 #include "parvel_wcx/image_file.h"
 #include "parvel_wcx/listing.h"
@@ -7,8 +8,6 @@
 namespace {
 
 constexpr int kNameAttempts = 16;
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
@@ -36,7 +35,7 @@ Status ImageFile::Open(const char* path, uint32_t disposition) {
 Status ImageFile::CreateCopy() {
   const char* path = path_.CStr();
   uint32_t folder = path_.Length();
-  while (folder > 0 && !IsSeparator(path[folder - 1])) --folder;
+  while (folder > 0 && !IsPathSeparator(path[folder - 1])) --folder;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     char leaf[] = "~pvl00000.tmp";
     uint32_t number = StirWithTime();

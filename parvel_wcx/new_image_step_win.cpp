@@ -7,9 +7,6 @@
 
 namespace {
 
-static_assert(sizeof(ParvelConfig::NewImageTemplate) == sizeof(bsdos::NewImageChoice::templateName),
-              "the template's name goes from the configuration to the dialog and back whole");
-
 void CopyName(char* to, const char* from) {
   memcpy(to, from, bsdos::kTemplateNameSize);
   to[bsdos::kTemplateNameSize - 1] = 0;
@@ -17,9 +14,7 @@ void CopyName(char* to, const char* from) {
 
 // The image the user chose, built into a new heap block.
 Status Build(bsdos::TemplateWorkspace& workspace, const bsdos::NewImageChoice& choice, NewImage& image) {
-  const bsdos::DiskFormat* format = bsdos::diskFormat(choice.format);
-  if (format == nullptr && choice.templateName[0] == 0) return Status::Message("Error 2344");
-  uint32_t size = bsdos::newImageBytes(format, workspace.analysis);
+  uint32_t size = bsdos::newImageBytes(bsdos::diskFormat(choice.format), workspace.analysis);
   auto* bytes = static_cast<uint8_t*>(Allocate(size));
   if (bytes == nullptr) return Status::OutOfMemory();
   Status built = bsdos::buildNewImage(workspace, choice, bytes);

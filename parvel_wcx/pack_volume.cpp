@@ -4,6 +4,7 @@
 
 #include "bsdos/view.h"
 #include "bsdos/volume_write.h"
+#include "common/string.h"
 #include "common/wcx.h"
 
 namespace {
@@ -12,8 +13,6 @@ using bsdos::DirNode;
 
 const char kNotFound[] = "Destination directory not found";
 const char kNoName[] = "..noname..";
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Trailing bytes below "!" do not count when stored names are compared.
 size_t TrimmedLength(const uint8_t* bytes, size_t length) {
@@ -54,7 +53,7 @@ class Packer {
     DirNode* target = start_;
     for (const char* at = subPath; at != nullptr && *at != 0 && status.ok();) {
       size_t length = 0;
-      while (at[length] != 0 && !IsSeparator(at[length])) ++length;
+      while (at[length] != 0 && !IsPathSeparator(at[length])) ++length;
       if (length != 0) status = FindOrCreate(target, at, length, true, true);
       at += length;
       if (*at != 0) ++at;
@@ -72,9 +71,9 @@ class Packer {
     if (length == 0 || addList[length + 1] != 0 || length < 6) return false;
     for (int i = 0; i < 3; ++i)
       if (addList[i] < '0' || addList[i] > '9') return false;
-    if (!IsSeparator(addList[3]) || !IsSeparator(addList[length - 1])) return false;
+    if (!IsPathSeparator(addList[3]) || !IsPathSeparator(addList[length - 1])) return false;
     for (size_t i = 4; i + 1 < length; ++i)
-      if (IsSeparator(addList[i])) return false;
+      if (IsPathSeparator(addList[i])) return false;
     return true;
   }
 
@@ -92,11 +91,11 @@ class Packer {
   Status PackEntry(DirNode* current, const char* entry, bool savePaths) {
     size_t length = strlen(entry);
     size_t last = length;
-    while (last > 0 && !IsSeparator(entry[last - 1])) --last;  // the last component starts here
+    while (last > 0 && !IsPathSeparator(entry[last - 1])) --last;  // the last component starts here
     Status status;
     for (size_t from = 0; from < last && status.ok();) {
       size_t end = from;
-      while (end < last && !IsSeparator(entry[end])) ++end;
+      while (end < last && !IsPathSeparator(entry[end])) ++end;
       if (savePaths && end > from) status = FindOrCreate(current, entry + from, end - from, false, true);
       from = end + 1;
     }

@@ -60,11 +60,11 @@ void ReadParvelConfig(Settings& settings, ParvelConfig& config) {
   ReadNamingKeys(settings, Naming(config), previous.ParamsPattern1, previous.ParamsPattern2);
 
   int format = settings.ReadInt(kNewImageFormat);
-  if (static_cast<uint32_t>(format) < kNewImageFormatCount) config.NewImageFormat = static_cast<uint32_t>(format);
+  if (static_cast<uint32_t>(format) < bsdos::kFormatNumbers) config.NewImageFormat = static_cast<uint32_t>(format);
 
-  char name[kTemplateNameSize];
+  char name[bsdos::kTemplateNameSize];
   if (settings.ReadRecord(kNewImageTemplate, name, sizeof name)) memcpy(config.NewImageTemplate, name, sizeof name);
-  ForceTerminated(config.NewImageTemplate, kTemplateNameSize);
+  ForceTerminated(config.NewImageTemplate, bsdos::kTemplateNameSize);
 }
 
 Status WriteParvelConfig(Settings& settings, ParvelConfig& record) {
@@ -74,6 +74,6 @@ Status WriteParvelConfig(Settings& settings, ParvelConfig& record) {
   KeepFirstFailure(first, settings.WriteBool(kShowDeleted, record.ShowDeleted));
   WriteNamingKeys(settings, Naming(record), first);
   KeepFirstFailure(first, settings.WriteUInt(kNewImageFormat, record.NewImageFormat));
-  KeepFirstFailure(first, settings.WriteRecord(kNewImageTemplate, record.NewImageTemplate, kTemplateNameSize));
+  KeepFirstFailure(first, settings.WriteRecord(kNewImageTemplate, record.NewImageTemplate, bsdos::kTemplateNameSize));
   return first;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "bsdos/disk_formats.h"
 #include "bsdos/view_options.h"
 #include "common/config_store.h"
 #include "common/error_display.h"
@@ -13,8 +14,6 @@
 
 using bsdos::kDirStructPlain;  // a plain list of all directories
 using bsdos::kDirStructTree;   // the tree built from parent links
-constexpr uint32_t kNewImageFormatCount = 8;
-constexpr uint32_t kTemplateNameSize = 100;
 // The longest name the plug-in puts into its folder: "mbd_templates".
 constexpr uint32_t kParvelLongestName = 13;
 
@@ -30,7 +29,7 @@ struct ParvelConfig {
   char ParamsPattern1[kPatternTextSize];  // NUL-terminated texts
   char ParamsPattern2[kPatternTextSize];
   uint32_t NewImageFormat;      // index into the disk formats, 0..7
-  char NewImageTemplate[kTemplateNameSize];
+  char NewImageTemplate[bsdos::kTemplateNameSize];
 };
 
 // The built-in defaults (with pattern 1 compiled into FileNamingMode).

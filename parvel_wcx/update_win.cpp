@@ -6,6 +6,7 @@
 #include "bsdos/volume_write.h"
 #include "common/heap.h"
 #include "common/list.h"
+#include "common/string.h"
 #include "common/wcx.h"
 #include "parvel_wcx/delete_volume.h"
 #include "parvel_wcx/image_file.h"
@@ -16,8 +17,6 @@
 namespace {
 
 const char kCannotOpenSource[] = "Error opening file or file is too large";
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool ToDosDateTime(const FILETIME& local, uint32_t* out) {
   WORD date = 0, time = 0;
@@ -97,7 +96,7 @@ Status DeleteSources(const char* srcPath, const char* addList) {
   for (uint32_t k = entries.Count(); k-- > 0;) {
     const char* entry = static_cast<const char*>(entries.At(k));
     size_t length = strlen(entry);
-    bool directory = length > 0 && IsSeparator(entry[length - 1]);
+    bool directory = length > 0 && IsPathSeparator(entry[length - 1]);
     path.Clear();
     if (path.Append(srcPath).failed() || path.AppendPath(entry).failed()) {
       failed = true;

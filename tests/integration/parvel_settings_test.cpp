@@ -42,7 +42,7 @@ void ExpectSameConfig(const ParvelConfig& actual, const ParvelConfig& expected) 
   EXPECT_EQ(0, memcmp(actual.ParamsPattern1, expected.ParamsPattern1, kPatternTextSize));
   EXPECT_EQ(0, memcmp(actual.ParamsPattern2, expected.ParamsPattern2, kPatternTextSize));
   EXPECT_EQ(actual.NewImageFormat, expected.NewImageFormat);
-  EXPECT_EQ(0, memcmp(actual.NewImageTemplate, expected.NewImageTemplate, kTemplateNameSize));
+  EXPECT_EQ(0, memcmp(actual.NewImageTemplate, expected.NewImageTemplate, bsdos::kTemplateNameSize));
 }
 
 // Start-up over a settings file of the given lines, in a fresh folder.
@@ -151,7 +151,7 @@ TEST(ParvelSettings, TextRecordsAreCutAtTheirLastByte) {
   char block[kPatternTextSize];
   memcpy(block, pattern199.data(), 199);
   block[199] = '!';
-  char name[kTemplateNameSize];
+  char name[bsdos::kTemplateNameSize];
   memset(name, 'x', sizeof name);
 
   ParvelConfig config = LoadFrom({it::ProfileRecord("ParamsPattern1", block, sizeof block),

@@ -15,11 +15,7 @@ int Configure(const Arguments& arguments) {
     return 2;
   }
   WcxPlugin plugin;
-  std::string error;
-  if (!plugin.Load(FromUtf8(WindowsPath(arguments.positional[0])), &error)) {
-    Print("host: " + error);
-    return 2;
-  }
+  if (!LoadNamedPlugin(arguments.positional[0], plugin)) return 2;
   if (plugin.ConfigurePacker == nullptr) {
     Print("host: the plug-in has no ConfigurePacker");
     return 2;

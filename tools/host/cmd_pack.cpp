@@ -9,13 +9,6 @@
 namespace host {
 namespace {
 
-bool LoadPlugin(const std::string& path, WcxPlugin& plugin) {
-  std::string error;
-  if (plugin.Load(FromUtf8(WindowsPath(path)), &error)) return true;
-  Print("host: " + error);
-  return false;
-}
-
 int Report(const char* name, const CallOutcome& outcome) {
   if (outcome.call.threadEnded) {
     Print("thread ended (exit code " + std::to_string(outcome.call.exitCode) + ")");
@@ -35,7 +28,7 @@ int PackCommand(const Arguments& arguments) {
     return 2;
   }
   WcxPlugin plugin;
-  if (!LoadPlugin(arguments.positional[0], plugin)) return 2;
+  if (!LoadNamedPlugin(arguments.positional[0], plugin)) return 2;
   PackRequest request;
   request.image = WindowsPath(arguments.positional[1]);
   // The file manager passes the source folder with its final backslash.
@@ -64,7 +57,7 @@ int DeleteCommand(const Arguments& arguments) {
     return 2;
   }
   WcxPlugin plugin;
-  if (!LoadPlugin(arguments.positional[0], plugin)) return 2;
+  if (!LoadNamedPlugin(arguments.positional[0], plugin)) return 2;
   std::vector<std::string> names(arguments.positional.begin() + 2, arguments.positional.end());
   bool ansi = arguments.Has("--ansi");
   BoxLog log;

@@ -47,11 +47,7 @@ int Run(const Arguments& arguments, int operation) {
     return 2;
   }
   WcxPlugin plugin;
-  std::string error;
-  if (!plugin.Load(FromUtf8(WindowsPath(arguments.positional[0])), &error)) {
-    Print("host: " + error);
-    return 2;
-  }
+  if (!LoadNamedPlugin(arguments.positional[0], plugin)) return 2;
   std::string image = WindowsPath(arguments.positional[1]);
   std::string destination = operation == PK_EXTRACT ? WindowsPath(arguments.positional[2]) : "";
   std::vector<std::string> names(arguments.positional.begin() + fixed, arguments.positional.end());

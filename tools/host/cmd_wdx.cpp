@@ -25,11 +25,7 @@ int Fields(const Arguments& arguments) {
     return 2;
   }
   WdxPlugin plugin;
-  std::string error;
-  if (!plugin.Load(FromUtf8(WindowsPath(arguments.positional[0])), &error)) {
-    Print("host: " + error);
-    return 2;
-  }
+  if (!LoadNamedPlugin(arguments.positional[0], plugin)) return 2;
   ValueOptions options;
   options.ansi = arguments.Has("--ansi");
   options.maxlen = std::stoi(arguments.Value("--maxlen", "2048"));

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/host/driver.h"
+
 namespace host {
 
 struct Arguments {
@@ -27,5 +29,15 @@ std::string WindowsPath(const std::string& path);
 
 // Prints a line (UTF-8) to standard output.
 void Print(const std::string& line);
+
+// Loads the plug-in named on the command line (a WcxPlugin or WdxPlugin);
+// false, with the reason printed, when it cannot be used.
+template <typename Plugin>
+bool LoadNamedPlugin(const std::string& path, Plugin& plugin) {
+  std::string error;
+  if (plugin.Load(FromUtf8(WindowsPath(path)), &error)) return true;
+  Print("host: " + error);
+  return false;
+}
 
 }  // namespace host
