@@ -1,21 +1,14 @@
-#include <windows.h>
-
 #include <cstring>
 
+#include "common/file_times.h"
 #include "parvel_wcx/archive.h"
 #include "parvel_wcx/file_data.h"
 
 namespace {
 
-// The entry's MS-DOS date and time, read as local time, as a FILETIME in UTC.
+// The entry's MS-DOS date and time, read as local time, as a file time.
 bool EntryFileTime(const bsdos::DirNode& node, uint64_t* out) {
-  uint32_t dos = bsdos::withDayInMonth(bsdos::entryDateTime(node));
-  FILETIME local, utc;
-  if (!DosDateTimeToFileTime(static_cast<WORD>(dos >> 16), static_cast<WORD>(dos), &local) ||
-      !LocalFileTimeToFileTime(&local, &utc))
-    return false;
-  *out = (uint64_t{utc.dwHighDateTime} << 32) | utc.dwLowDateTime;
-  return true;
+  return FileTimeOfLocalDosTime(bsdos::withDayInMonth(bsdos::entryDateTime(node)), out);
 }
 
 }  // namespace

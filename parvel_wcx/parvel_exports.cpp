@@ -1,7 +1,5 @@
 // The Parvel packer plug-in's entry points: thin translations between the
 // host's records and the open archive.
-#include <windows.h>
-
 #include <cstddef>
 #include <cstring>
 
@@ -9,6 +7,7 @@
 #include "common/fatal.h"
 #include "common/heap.h"
 #include "common/host_exports.h"
+#include "common/host_record.h"
 #include "common/wcx.h"
 #include "parvel_wcx/archive.h"
 #include "parvel_wcx/config_dialog.h"
@@ -28,18 +27,12 @@ static_assert(kHeaderCopySize <= kHeaderDataSafeSize, "the copy stays inside eve
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-  // Start-up may stop at the path check; the plug-in then runs on its defaults.
-  if (reason == DLL_PROCESS_ATTACH) ParvelStartUp(module);
-  return TRUE;
-}
-
 // The configuration dialog, on the host's user-interface thread over its window.
-void WCX_API ConfigurePacker(HWND parent, HINSTANCE module) {
-  runConfigDialog(reinterpret_cast<WindowHandle>(parent), reinterpret_cast<ModuleHandle>(module));
+void WCX_API ConfigurePacker(WindowHandle parent, ModuleHandle module) {
+  runConfigDialog(parent, module);
 }
 
-HANDLE WCX_API OpenArchive(tOpenArchiveData* data) {
+void* WCX_API OpenArchive(tOpenArchiveData* data) {
   auto* archive = New<ArchiveHandle>();
   if (archive == nullptr) {
     ShowError(Status::OutOfMemory(), nullptr);
@@ -57,14 +50,14 @@ HANDLE WCX_API OpenArchive(tOpenArchiveData* data) {
   return archive;
 }
 
-int WCX_API ReadHeader(HANDLE handle, tHeaderData* header) {
+int WCX_API ReadHeader(void* handle, tHeaderData* header) {
   auto* archive = static_cast<ArchiveHandle*>(handle);
   if (archive->currentIndex >= archive->headers.Count()) return E_END_ARCHIVE;
   memcpy(header, &archive->headers.At(archive->currentIndex)->header, kHeaderCopySize);
   return 0;
 }
 
-int WCX_API ProcessFile(HANDLE handle, int operation, char* destPath, char* destName) {
+int WCX_API ProcessFile(void* handle, int operation, char* destPath, char* destName) {
   auto* archive = static_cast<ArchiveHandle*>(handle);
   if (archive->currentIndex >= archive->headers.Count()) FatalError("Index out of list");
   const bsdos::DirNode& node = *archive->headers.At(archive->currentIndex)->node;
@@ -83,7 +76,7 @@ int WCX_API ProcessFile(HANDLE handle, int operation, char* destPath, char* dest
   return ToHostCode(result);
 }
 
-int WCX_API CloseArchive(HANDLE handle) {
+int WCX_API CloseArchive(void* handle) {
   auto* archive = static_cast<ArchiveHandle*>(handle);
   Status closed = archive->imageFile.Close(true);
   Delete(archive);
@@ -109,8 +102,8 @@ int WCX_API GetPackerCaps() {
 
 // The plug-in neither changes volumes nor reports progress, so the callbacks
 // are not kept.
-void WCX_API SetChangeVolProc(HANDLE, tChangeVolProc) {}
-void WCX_API SetProcessDataProc(HANDLE, tProcessDataProc) {}
+void WCX_API SetChangeVolProc(void*, tChangeVolProc) {}
+void WCX_API SetProcessDataProc(void*, tProcessDataProc) {}
 
 }  // extern "C"
 

@@ -1,9 +1,8 @@
-#include <windows.h>
-
 #include <cstddef>
 #include <cstring>
 
 #include "common/error_display.h"
+#include "common/file_times.h"
 #include "common/heap.h"
 #include "common/unique.h"
 #include "common/wcx.h"
@@ -15,19 +14,7 @@ using namespace tape;
 
 namespace {
 
-const char kPathTooLong[] = "Archive path too long";
 const char kTooLargeForHobeta[] = "Files larger than 65280 bytes cannot be extracted in hobeta format.";
-
-// A FILETIME (UTC) as local MS-DOS date << 16 | time; 0 when it has none
-// (before 1980, or a failed conversion).
-uint32_t LocalDosTime(uint64_t fileTime) {
-  FILETIME utc, local;
-  utc.dwLowDateTime = static_cast<DWORD>(fileTime);
-  utc.dwHighDateTime = static_cast<DWORD>(fileTime >> 32);
-  WORD date = 0, time = 0;
-  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToDosDateTime(&local, &date, &time)) return 0;
-  return (uint32_t{date} << 16) | time;
-}
 
 // All L bytes of a block, flag to checksum, XOR to 0.
 bool ChecksumHolds(const TapeEntry& entry) {
@@ -49,6 +36,12 @@ bool WriteParts(fileHandle& out, const TapeEntry& entry) {
 constexpr size_t kOpenRecordBytes = offsetof(tOpenArchiveData, CmtState) + sizeof(int);
 
 }  // namespace
+
+const char kArchivePathTooLong[] = "Archive path too long";
+
+Status checkArchivePath(const char* path) {
+  return strlen(path) + 1 > kArchivePathSize ? Status::Message(kArchivePathTooLong) : Status::Success();
+}
 
 Status readImageTimes(fileHandle& image, uint64_t* creation, uint64_t* lastWrite, uint32_t* dosTime) {
   if (!image.GetTimes(creation, nullptr, lastWrite)) return Status::Code(E_EOPEN);
@@ -87,9 +80,9 @@ Status closeArchive(TapeArchive* archive) {
 }
 
 Status openTape(TapeArchive& archive, const char* path, bool listEntries) {
-  size_t length = strlen(path);
-  if (length + 1 > kArchivePathSize) return Status::Message(kPathTooLong);
-  memcpy(archive.archivePath, path, length + 1);
+  Status checked = checkArchivePath(path);
+  if (checked.failed()) return checked;
+  memcpy(archive.archivePath, path, strlen(path) + 1);
 
   // Larger images are refused before they are mapped.
   Status result = archive.imageFile.Open(archive.archivePath, false, kOpenExisting, true, true, kLargestImage,

@@ -1,10 +1,8 @@
-#include <windows.h>
-
 #include <cstring>
 
 #include "common/error_display.h"
 #include "common/heap.h"
-#include "common/list.h"
+#include "common/image_update.h"
 #include "common/string.h"
 #include "lumeck_wcx/lumeck_config.h"
 #include "lumeck_wcx/lumeck_dialogs.h"
@@ -16,13 +14,11 @@ namespace {
 // Sources are copied, and filler written, in pieces of this size: large enough
 // that a slot takes few calls, small enough that the buffer costs little to make.
 constexpr uint64_t kPieceSize = 65536;
-constexpr DWORD kSetSparse = 0x000900C4;  // FSCTL_SET_SPARSE
 
 const char kTargetNotFound[] = "Target directory not found";
 const char kInvalidSourceSize[] = "Invalid size of MBD image to pack";
 const char kInvalidTemplateSize[] = "Invalid size of MBD image";
 const char kTemplatePathTooLong[] = "MBD image path is too long";
-const char kDeleteFailed[] = "Error deleting source files/directories";
 
 uint64_t Smaller(uint64_t a, uint64_t b) { return a < b ? a : b; }
 
@@ -85,37 +81,20 @@ Status ReplaceDisk(fileHandle& image, uint32_t disk, const char16_t* path, uint8
 
 // Each name in turn: a failure stops at once, and the disks replaced before it
 // stay replaced.
-Status ReplaceDisks(MbhArchive& image, const PackRequest& request, PackMessages& messages) {
+Status ReplaceDisks(fileHandle& image, uint32_t diskCount, const PackRequest& request, PackMessages& messages) {
   PieceBuffer piece;
   for (const char16_t* name = request.addList; *name != 0; name = NextName(name)) {
     uint32_t disk = 0;
-    Status result = CheckPackedName(name, image.diskCount, &disk, messages.text);
+    Status result = CheckPackedName(name, diskCount, &disk, messages.text);
     if (result.failed()) return result;
     WString path;
     result = SourcePath(request.srcPath, name, path);
     if (result.failed()) return result;
     if (piece.Get() == nullptr) return Status::Code(E_NO_MEMORY);
-    result = ReplaceDisk(image.imageFile, disk, path.CStr(), piece.Get());
+    result = ReplaceDisk(image, disk, path.CStr(), piece.Get());
     if (result.failed()) return result;
   }
   return Status::Success();
-}
-
-// Move mode, once the image is safe: from the last name to the first, every
-// deletion attempted.
-Status DeleteSources(const PackRequest& request) {
-  List<char16_t> names;  // the host's own list, not changed
-  bool failed = false;
-  for (const char16_t* name = request.addList; *name != 0 && !failed; name = NextName(name))
-    failed = names.Add(const_cast<char16_t*>(name)).failed();
-  if (failed) return Status::Message(kDeleteFailed);  // no memory to walk back: nothing deleted
-  for (uint32_t index = names.Count(); index != 0; --index) {
-    WString path;
-    if (SourcePath(request.srcPath, names.At(index - 1), path).failed() ||
-        !DeleteFileW(reinterpret_cast<const wchar_t*>(path.CStr())))
-      failed = true;
-  }
-  return failed ? Status::Message(kDeleteFailed) : Status::Success();
 }
 
 // Reports slot `slot` (from 1) of `count`; false when the user asks to stop.
@@ -153,12 +132,8 @@ Status LoadTemplateSlot(const char16_t* path, uint8_t*& slot) {
 // as zeros, and the file is made sparse where the file system allows, so that
 // even the largest image takes no room until disks are put into it.
 Status WriteSlots(fileHandle& image, uint32_t diskCount, const uint8_t* slot, tProcessDataProcW progress) {
-  HANDLE file = static_cast<HANDLE>(image.OsHandle());
-  if (slot == nullptr) {
-    DWORD returned = 0;
-    (void)DeviceIoControl(file, kSetSparse, nullptr, 0, nullptr, 0, &returned, nullptr);
-  }
-  if (!image.Seek(static_cast<int64_t>(MbhSlotOffset(diskCount))) || !SetEndOfFile(file) || !image.Seek(0))
+  if (slot == nullptr) image.MakeSparse();
+  if (!image.Seek(static_cast<int64_t>(MbhSlotOffset(diskCount))) || !image.SetEnd() || !image.Seek(0))
     return Status::Code(E_EWRITE);
   if (slot == nullptr && progress == nullptr) return Status::Success();
   for (uint64_t number = 1; number <= diskCount; ++number) {
@@ -195,7 +170,7 @@ Status OfferTemplate(const PackRequest& request, LumeckConfig& offer) {
   return Status::Success();
 }
 
-Status CreateImage(MbhArchive& image, const PackRequest& request, const LumeckConfig& snapshot) {
+Status CreateImage(fileHandle& image, const PackRequest& request, const LumeckConfig& snapshot) {
   LumeckConfig choice = snapshot;
   Status result = OfferTemplate(request, choice);
   if (result.failed()) return result;
@@ -204,7 +179,7 @@ Status CreateImage(MbhArchive& image, const PackRequest& request, const LumeckCo
   // A path typed while the box is not ticked is not remembered.
   if (!choice.fillFromTemplate) memcpy(choice.lastMbdTemplate, snapshot.lastMbdTemplate, sizeof choice.lastMbdTemplate);
   StoreNewImageDefaults(choice.newImageDiskCount, choice.lastMbdTemplate);
-  return WriteNewImage(image.imageFile, choice, request.progress);
+  return WriteNewImage(image, choice, request.progress);
 }
 
 }  // namespace
@@ -213,19 +188,21 @@ Status packFiles(const PackRequest& request, PackMessages& messages) {
   if (request.subPath != nullptr && request.subPath[0] != 0) return Status::Message(kTargetNotFound);
   LumeckConfig snapshot;
   GetConfig(snapshot);
-  MbhArchive image;
-  Status result = openImage(image, request.packedFile, true, kOpenAlways);
-  if (result.failed()) return result;
-  bool created = image.imageFile.Created();
-  result = created ? CreateImage(image, request, snapshot) : ReplaceDisks(image, request, messages);
-
-  Status closed = image.imageFile.Close(true);
-  if (result.failed()) {
-    if (created) DeleteFileW(reinterpret_cast<const wchar_t*>(request.packedFile));
-    return result;
-  }
-  if (closed.failed()) return closed;
-  // Only now is the image safe: the sources may go.
-  if (!created && request.move) return DeleteSources(request);
-  return Status::Success();
+  ImageUpdateRequest<char16_t> update;
+  update.imagePath = request.packedFile;
+  update.createMissing = true;
+  update.move = request.move;
+  update.srcPath = request.srcPath;
+  update.addList = request.addList;
+  return updateImage(update, [&](ImageUpdate& frame) {
+    fileHandle& image = frame.Image();
+    uint32_t diskCount = 0, dosTime = 0;
+    uint64_t lastWrite = 0;
+    Status result = readImageFields(image, &diskCount, &lastWrite, &dosTime);
+    if (result.failed()) return result;
+    if (!frame.Created()) return ReplaceDisks(image, diskCount, request, messages);
+    // A new image takes nothing from the sources: move mode leaves them.
+    frame.KeepSources();
+    return CreateImage(image, request, snapshot);
+  });
 }

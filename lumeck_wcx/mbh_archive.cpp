@@ -1,5 +1,4 @@
-#include <windows.h>
-
+#include "common/file_times.h"
 #include "common/heap.h"
 #include "lumeck_wcx/mbh_archive.h"
 #include "lumeck_wcx/mbh_format.h"
@@ -8,43 +7,28 @@ namespace {
 
 constexpr uint64_t kTestChunk = 65536;
 
-// The image's last-write time in local DOS form; 0 when it has none.
-uint32_t LocalDosTime(uint64_t fileTime) {
-  FILETIME utc, local;
-  utc.dwLowDateTime = static_cast<DWORD>(fileTime);
-  utc.dwHighDateTime = static_cast<DWORD>(fileTime >> 32);
-  WORD date = 0, time = 0;
-  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToDosDateTime(&local, &date, &time))
-    return 0;
-  return (uint32_t{date} << 16) | time;
-}
+}  // namespace
 
-Status ReadHeaderFields(MbhArchive& archive) {
-  uint32_t diskCount = 0;
-  if (!MbhDiskCount(archive.imageFile.Size(), &diskCount)) return Status::Code(E_UNKNOWN_FORMAT);
-  archive.diskCount = diskCount;
-  archive.nameWidth = MbhNameWidth(diskCount);
-  if (!archive.imageFile.GetTimes(nullptr, nullptr, &archive.lastWrite))
-    return Status::Code(E_EOPEN);
-  archive.dosTime = LocalDosTime(archive.lastWrite);
-  if (archive.dosTime == 0) return Status::Code(E_EOPEN);
+Status readImageFields(fileHandle& image, uint32_t* diskCount, uint64_t* lastWrite, uint32_t* dosTime) {
+  if (!MbhDiskCount(image.Size(), diskCount)) return Status::Code(E_UNKNOWN_FORMAT);
+  if (!image.GetTimes(nullptr, nullptr, lastWrite)) return Status::Code(E_EOPEN);
+  *dosTime = LocalDosTime(*lastWrite);
+  if (*dosTime == 0) return Status::Code(E_EOPEN);
   return Status::Success();
 }
 
-}  // namespace
-
 MbhArchive::~MbhArchive() { Free(slotBuffer); }
 
-Status openImage(MbhArchive& archive, const char16_t* path, bool forWriting, uint32_t disposition) {
-  Status opened = archive.imageFile.Open(path, forWriting, disposition, false, false, kNoSizeLimit,
-                                         Status::Success(), false);
+Status openImage(MbhArchive& archive, const char16_t* path) {
+  Status opened = archive.imageFile.Open(path, false, kOpenExisting, false, false, kNoSizeLimit, Status::Success(),
+                                         false);
   if (opened.failed()) return opened;
-  Status result = ReadHeaderFields(archive);
+  Status result = readImageFields(archive.imageFile, &archive.diskCount, &archive.lastWrite, &archive.dosTime);
   if (result.failed()) {
-    bool created = archive.imageFile.Created();
     (void)archive.imageFile.Close(true);
-    if (created) DeleteFileW(reinterpret_cast<const wchar_t*>(path));
+    return result;
   }
+  archive.nameWidth = MbhNameWidth(archive.diskCount);
   return result;
 }
 

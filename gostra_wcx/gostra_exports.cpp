@@ -1,13 +1,12 @@
 // The Gostra plug-in's packer entry points: thin translations between the host's
 // records and the tape archive.
-#include <windows.h>
-
 #include <cstddef>
 #include <cstring>
 
 #include "common/error_display.h"
 #include "common/string.h"
 #include "common/host_exports.h"
+#include "common/host_record.h"
 #include "common/wcx.h"
 #include "gostra_wcx/config_dialog.h"
 #include "gostra_wcx/gostra_config.h"
@@ -31,20 +30,14 @@ static_assert(kCapabilities == 159, "the capabilities the host is told");
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-  // Start-up may stop at the path check; the plug-in then runs on its defaults.
-  if (reason == DLL_PROCESS_ATTACH) GostraStartUp(module);
-  return TRUE;
-}
-
 // The configuration dialog, on the host's user-interface thread over its window.
-void WCX_API ConfigurePacker(HWND parent, HINSTANCE module) {
-  runConfigDialog(reinterpret_cast<WindowHandle>(parent), reinterpret_cast<ModuleHandle>(module));
+void WCX_API ConfigurePacker(WindowHandle parent, ModuleHandle module) {
+  runConfigDialog(parent, module);
 }
 
-HANDLE WCX_API OpenArchive(tOpenArchiveData* data) { return openArchive(data); }
+void* WCX_API OpenArchive(tOpenArchiveData* data) { return openArchive(data); }
 
-int WCX_API ReadHeader(HANDLE handle, tHeaderData* header) {
+int WCX_API ReadHeader(void* handle, tHeaderData* header) {
   auto* archive = static_cast<TapeArchive*>(handle);
   if (archive->cursor >= archive->model.entries.Count()) return E_END_ARCHIVE;
   memset(header, 0, kHeaderClearedBytes);
@@ -59,11 +52,12 @@ int WCX_API ReadHeader(HANDLE handle, tHeaderData* header) {
   memcpy(header->FileName, name.CStr(), name.Length() + 1);
   header->PackSize = static_cast<int>(entry.packedSize);
   header->UnpSize = static_cast<int>(entry.unpackedSize);
-  header->FileTime = static_cast<int>(archive->model.dosTime);
+  header->FileTime = HostFileTime(archive->model.dosTime);
+  header->FileAttr = HostFileAttr(false);
   return 0;
 }
 
-int WCX_API ProcessFile(HANDLE handle, int operation, char* destPath, char* destName) {
+int WCX_API ProcessFile(void* handle, int operation, char* destPath, char* destName) {
   auto* archive = static_cast<TapeArchive*>(handle);
   // The host asks only for entries that ReadHeader reported; past the last one
   // the list's index check ends the thread.
@@ -79,7 +73,7 @@ int WCX_API ProcessFile(HANDLE handle, int operation, char* destPath, char* dest
   return ToHostCode(result);
 }
 
-int WCX_API CloseArchive(HANDLE handle) { return ToHostCode(closeArchive(static_cast<TapeArchive*>(handle))); }
+int WCX_API CloseArchive(void* handle) { return ToHostCode(closeArchive(static_cast<TapeArchive*>(handle))); }
 
 int WCX_API PackFiles(char* packedFile, char* /*subPath: a tape has no folders*/, char* srcPath, char* addList,
                       int flags) {
@@ -89,14 +83,7 @@ int WCX_API PackFiles(char* packedFile, char* /*subPath: a tape has no folders*/
 }
 
 int WCX_API DeleteFiles(char* packedFile, char* deleteList) {
-  tOpenArchiveData data = {};
-  data.ArcName = packedFile;
-  data.OpenMode = PK_OM_EXTRACT;
-  // Opened as for listing, with its checks and what they show, but only
-  // outlined: the deletion walks the entries itself without keeping them.
-  TapeArchive* archive = openArchive(&data, false);
-  if (archive == nullptr) return data.OpenResult;
-  Status result = deleteEntries(archive, deleteList);
+  Status result = deleteFiles(packedFile, deleteList);
   ShowError(result, nullptr);
   return ToHostCode(result);
 }
@@ -105,8 +92,8 @@ int WCX_API GetPackerCaps() { return kCapabilities; }
 
 // The plug-in neither changes volumes nor reports progress, so the callbacks
 // are not kept.
-void WCX_API SetChangeVolProc(HANDLE, tChangeVolProc) {}
-void WCX_API SetProcessDataProc(HANDLE, tProcessDataProc) {}
+void WCX_API SetChangeVolProc(void*, tChangeVolProc) {}
+void WCX_API SetProcessDataProc(void*, tProcessDataProc) {}
 
 }  // extern "C"
 

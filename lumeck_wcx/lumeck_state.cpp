@@ -1,7 +1,5 @@
 // The Lumeck plug-in's process-wide configuration: its settings file (UTF-16
 // profile functions), the record behind the configuration lock, and start-up.
-#include <windows.h>
-
 #include <cstring>
 
 #include "common/config_store.h"
@@ -11,7 +9,7 @@
 namespace {
 
 // Room for any sensible count; a longer stored text is ignored, not cut.
-constexpr DWORD kCountTextSize = 64;
+constexpr uint32_t kCountTextSize = 64;
 const char kSection[] = "Lumeck";
 
 Status SaveLumeckConfig(LumeckConfig& record, bool, WindowHandle);
@@ -26,22 +24,9 @@ Status SaveLumeckConfig(LumeckConfig& record, bool, WindowHandle) {
   return Status::Success();
 }
 
-// An ASCII name (section, key) for the wide profile functions.
-struct WideName {
-  explicit WideName(const char* name) {
-    size_t n = 0;
-    for (; name[n] != 0 && n + 1 < sizeof units / sizeof units[0]; ++n) units[n] = static_cast<wchar_t>(name[n]);
-    units[n] = 0;
-  }
-  wchar_t units[32];
-};
-
 // The stored disk count as text, or false when it is missing or too long.
 bool ReadCountText(char16_t (&text)[kCountTextSize]) {
-  if (!gSettings.Known()) return false;
-  DWORD read = GetPrivateProfileStringW(WideName(kSection).units, WideName(kNewImageDiskCount).units, L"",
-                                        reinterpret_cast<wchar_t*>(text), kCountTextSize,
-                                        reinterpret_cast<const wchar_t*>(gSettings.Path()));
+  uint32_t read = gSettings.ReadText(kNewImageDiskCount, text, kCountTextSize);
   return read > 0 && read < kCountTextSize - 1;
 }
 
@@ -63,9 +48,11 @@ void StoreNewImageDefaults(uint32_t diskCount, const char16_t (&templatePath)[kT
 
 bool LumeckStartUp(void* module) {
   gModule = module;
+  // The built-in defaults, also when start-up runs again (the Linux host
+  // names another settings folder after loading).
+  (void)gConfig.Set(LumeckDefaults(), false, false, nullptr);
   if (!gSettings.StartUp(module, kLumeckSettingsFile, kLumeckLongestName)) return false;
-  LumeckConfig loaded;
-  GetConfig(loaded);
+  LumeckConfig loaded = LumeckDefaults();
   char16_t countText[kCountTextSize];
   ReadLumeckConfig(gSettings, ReadCountText(countText) ? countText : nullptr, loaded);
   (void)gConfig.Set(loaded, false, false, nullptr);

@@ -1,8 +1,6 @@
 // The Lumeck plug-in's packer entry points: thin translations between the host's
 // records and the MBH archive. Lumeck works through the host's Unicode entry
 // points; the single-byte ones only say so.
-#include <windows.h>
-
 #include <atomic>
 #include <cstring>
 
@@ -10,6 +8,7 @@
 #include "common/heap.h"
 #include "common/string.h"
 #include "common/host_exports.h"
+#include "common/host_record.h"
 #include "common/wcx.h"
 #include "lumeck_wcx/lumeck_config.h"
 #include "lumeck_wcx/lumeck_dialogs.h"
@@ -31,19 +30,13 @@ void CopyText(char16_t* to, const char16_t* from, size_t units) {
   memcpy(to, from, units * sizeof(char16_t));
 }
 
-const char16_t* Text(const WCHAR* text) { return reinterpret_cast<const char16_t*>(text); }
+const char16_t* Text(const HostWideChar* text) { return reinterpret_cast<const char16_t*>(text); }
 
 }  // namespace
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-  // Start-up may stop at the path check; the plug-in then runs on its defaults.
-  if (reason == DLL_PROCESS_ATTACH) LumeckStartUp(module);
-  return TRUE;
-}
-
-HANDLE WCX_API OpenArchiveW(tOpenArchiveDataW* data) {
+void* WCX_API OpenArchiveW(tOpenArchiveDataW* data) {
   auto* archive = New<MbhArchive>();
   if (archive == nullptr) {
     ShowError(Status::OutOfMemory(), nullptr);
@@ -57,7 +50,7 @@ HANDLE WCX_API OpenArchiveW(tOpenArchiveDataW* data) {
     result = Status::Message("Archive path too long");
   } else {
     CopyText(archive->archivePath, path, length + 1);
-    result = openImage(*archive, archive->archivePath, false, kOpenExisting);
+    result = openImage(*archive, archive->archivePath);
   }
   if (result.failed()) {
     Delete(archive);
@@ -70,7 +63,7 @@ HANDLE WCX_API OpenArchiveW(tOpenArchiveDataW* data) {
   return archive;
 }
 
-int WCX_API ReadHeaderExW(HANDLE handle, tHeaderDataExW* header) {
+int WCX_API ReadHeaderExW(void* handle, tHeaderDataExW* header) {
   auto* archive = static_cast<MbhArchive*>(handle);
   if (archive->currentIndex >= archive->diskCount) return E_END_ARCHIVE;
   memset(header, 0, 5180);
@@ -79,11 +72,12 @@ int WCX_API ReadHeaderExW(HANDLE handle, tHeaderDataExW* header) {
   MbhEntryName(archive->currentIndex, archive->nameWidth,
                reinterpret_cast<char16_t*>(header->FileName));
   header->PackSize = header->UnpSize = static_cast<unsigned int>(kMbhSlotSize);
-  header->FileTime = static_cast<int>(archive->dosTime);
+  header->FileTime = HostFileTime(archive->dosTime);
+  header->FileAttr = HostFileAttr(false);
   return 0;
 }
 
-int WCX_API ProcessFileW(HANDLE handle, int operation, WCHAR* destPath, WCHAR* destName) {
+int WCX_API ProcessFileW(void* handle, int operation, HostWideChar* destPath, HostWideChar* destName) {
   auto* archive = static_cast<MbhArchive*>(handle);
   if (operation == PK_SKIP) {
     ++archive->currentIndex;
@@ -100,14 +94,14 @@ int WCX_API ProcessFileW(HANDLE handle, int operation, WCHAR* destPath, WCHAR* d
   return ToHostCode(result);
 }
 
-int WCX_API CloseArchive(HANDLE handle) {
+int WCX_API CloseArchive(void* handle) {
   auto* archive = static_cast<MbhArchive*>(handle);
   Status closed = archive->imageFile.Close(true);
   Delete(archive);
   return ToHostCode(closed);
 }
 
-int WCX_API PackFilesW(WCHAR* packedFile, WCHAR* subPath, WCHAR* srcPath, WCHAR* addList, int flags) {
+int WCX_API PackFilesW(HostWideChar* packedFile, HostWideChar* subPath, HostWideChar* srcPath, HostWideChar* addList, int flags) {
   PackRequest request;
   request.progress = gProcessDataProc.exchange(nullptr);
   request.packedFile = Text(packedFile);
@@ -125,25 +119,25 @@ int WCX_API GetPackerCaps() {
   return PK_CAPS_NEW | PK_CAPS_MODIFY | PK_CAPS_MULTIPLE | PK_CAPS_OPTIONS;
 }
 
-void WCX_API ConfigurePacker(HWND parent, HINSTANCE dllInstance) {
+void WCX_API ConfigurePacker(WindowHandle parent, ModuleHandle dllInstance) {
   runConfigDialog(parent, dllInstance);
 }
 
-void WCX_API SetProcessDataProcW(HANDLE, tProcessDataProcW callback) { gProcessDataProc = callback; }
+void WCX_API SetProcessDataProcW(void*, tProcessDataProcW callback) { gProcessDataProc = callback; }
 
 // Deleting is not among the capabilities; the host never asks.
-int WCX_API DeleteFilesW(WCHAR*, WCHAR*) { return E_NOT_SUPPORTED; }
+int WCX_API DeleteFilesW(HostWideChar*, HostWideChar*) { return E_NOT_SUPPORTED; }
 
 // The single-byte interface, which a host older than 7.50 uses.
-HANDLE WCX_API OpenArchive(tOpenArchiveData* data) {
+void* WCX_API OpenArchive(tOpenArchiveData* data) {
   ShowErrorBox(kNeedsUnicodeHost, nullptr);
   data->OpenResult = E_NOT_SUPPORTED;
   return nullptr;
 }
 
-int WCX_API ReadHeader(HANDLE, tHeaderData*) { return E_NOT_SUPPORTED; }
+int WCX_API ReadHeader(void*, tHeaderData*) { return E_NOT_SUPPORTED; }
 
-int WCX_API ProcessFile(HANDLE, int, char*, char*) { return E_NOT_SUPPORTED; }
+int WCX_API ProcessFile(void*, int, char*, char*) { return E_NOT_SUPPORTED; }
 
 int WCX_API PackFiles(char*, char*, char*, char*, int) {
   ShowErrorBox(kNeedsUnicodeHost, nullptr);
@@ -155,9 +149,9 @@ int WCX_API DeleteFiles(char*, char*) {
   return E_NOT_SUPPORTED;
 }
 
-void WCX_API SetChangeVolProc(HANDLE, tChangeVolProc) {}
-void WCX_API SetChangeVolProcW(HANDLE, tChangeVolProcW) {}
-void WCX_API SetProcessDataProc(HANDLE, tProcessDataProc) {}
+void WCX_API SetChangeVolProc(void*, tChangeVolProc) {}
+void WCX_API SetChangeVolProcW(void*, tChangeVolProcW) {}
+void WCX_API SetProcessDataProc(void*, tProcessDataProc) {}
 
 }  // extern "C"
 
