@@ -48,7 +48,7 @@ test: win64 win32 linux native
 demo: win64 win32
 	@./scripts/with-display ./scripts/demo
 
-bench: setup
+bench: setup linux
 	cmake -S . -B $(RELEASE) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(RELEASE) -j $(JOBS)
 	@./scripts/with-display ./scripts/bench $(RELEASE)
@@ -59,8 +59,9 @@ fuzz: setup
 	cmake --build $(FUZZDIR) -j $(JOBS)
 	./scripts/fuzz $(FUZZDIR) $(FUZZ_SECONDS)
 
-# One zip per plug-in with its pluginst.inf, ready to install (build/dist/).
-dist: win64 win32
+# One zip per plug-in with its pluginst.inf, ready to install (build/dist/),
+# and one per Linux library (build/dist/linux/).
+dist: win64 win32 linux
 	@./scripts/package
 
 clean:
