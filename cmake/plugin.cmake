@@ -132,8 +132,13 @@ function(add_plugin name)
       ${PROJECT_SOURCE_DIR}/common/os_posix.cpp ${PROJECT_SOURCE_DIR}/common/new_delete.cpp)
     # Everything but the host's names stays inside: the library's own
     # allocation operators above all, which must not replace the host's.
-    target_link_options(${target} PRIVATE -Wl,--version-script=${version_script} -Wl,-z,defs
+    target_link_options(${target} PRIVATE -Wl,--version-script=${version_script}
       -Wl,--as-needed -static-libstdc++ -static-libgcc)
+    # Every symbol resolved inside; a fuzzing build leaves its coverage hooks
+    # to the fuzzer that loads the library.
+    if(NOT FUZZ)
+      target_link_options(${target} PRIVATE -Wl,-z,defs)
+    endif()
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${version_script})
     find_package(Threads REQUIRED)
     target_link_libraries(${target} PRIVATE ${P_CORE} Threads::Threads ${CMAKE_DL_LIBS})

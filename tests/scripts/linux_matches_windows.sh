@@ -50,7 +50,7 @@ else
   for image in "$SAMPLES_DIR"/tap/*.tap; do compare Gostra.wcx64 "$image"; done
   for image in "$SAMPLES_DIR"/mbh/*.mbh; do compare Lumeck.wcx64 "$image"; done
   images=("$SAMPLES_DIR"/mbd/*.mbd "$SAMPLES_DIR"/generated/*.mbd)
-  win fields "$WIN64_BIN/Parvel.wdx64" "${images[@]}" | sed 's/^Z:\\/\//; s/\\/\//g; s/ \[\(-\?[0-9]*\) [a-z_]*\]$/ [\1]/' > "$work/fields.win.txt"
+  win fields "$WIN64_BIN/Parvel.wdx64" "${images[@]}" | sed -E 's/^Z:\\/\//; s/\\/\//g; s/ \[(-?[0-9]+) [a-z_0-9]+\]$/ [\1]/' > "$work/fields.win.txt"
   lin fields "$LINUX_BIN/Parvel.wdx" "${images[@]}" > "$work/fields.linux.txt"
   grep -v '^ContentGet' "$work/fields.win.txt" > "$work/fields.win.values"
   grep -v '^ContentGet' "$work/fields.linux.txt" > "$work/fields.linux.values"
