@@ -356,6 +356,7 @@ FieldValue GetValue(const Plugin& plugin, const std::string& file, int field, in
   } else if (value.result == ft_string) {
     value.text = "\"" + std::string(reinterpret_cast<const char*>(buffer.data()), strnlen(reinterpret_cast<const char*>(buffer.data()), buffer.size())) + "\"";
   }
+  if (value.text.empty()) value.text = "-";  // no value, as the Windows host shows it
   for (size_t k = size_t(maxlen > 0 ? maxlen : 0); k < buffer.size(); ++k)
     if (buffer[k] != kCanary) value.text += "   !! written past maxlen";
   return value;
