@@ -102,9 +102,11 @@ class TapeBlockReader {
  public:
   TapeBlockReader(const uint8_t* bytes, uint64_t size);
   // The next tape block; false at the end of the image, and when the image is
-  // broken here, with `status` 13 (a TAP block cut short, a length of 0) or 12
-  // (a wrong header checksum). A TZX block that runs past the end of the file,
-  // or an ID the format does not define, ends the walk there (stoppedEarly).
+  // broken here, with `status` 13 (no room for a TAP block's length and flag, a
+  // TAP header block cut short, a length of 0) or 12 (a wrong header checksum).
+  // A TAP data block that runs past the end is the last block, not complete. A
+  // TZX block that runs past the end of the file, or an ID the format does not
+  // define, ends the walk there, before it (stoppedEarly).
   bool Next(TapeBlock& block, Status& status);
 
   TapeForm form() const { return form_; }
