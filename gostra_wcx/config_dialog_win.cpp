@@ -10,7 +10,7 @@
 
 namespace {
 
-const char kWhatItDoes[] = "Opens ZX Spectrum tape images (.tap) as archives";
+const char kWhatItDoes[] = "Opens ZX Spectrum tape images (.tap, .tzx) as archives";
 const char kInvalidPattern[] = "\nInvalid file name pattern!";
 const char kRestartNote[] = "\nPlease restart all instances of Total Commander to fully apply new Gostra settings!";
 
