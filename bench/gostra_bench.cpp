@@ -17,6 +17,7 @@
 
 #include "bench/bench_support.h"
 #include "tests/fixtures/tap_builder.h"
+#include "tests/fixtures/tzx_builder.h"
 #include "tools/host/driver.h"
 #include "tools/host/wcx_session.h"
 
@@ -40,8 +41,15 @@ bool WriteWhole(const std::string& path, const Bytes& bytes) {
   return ok && written == bytes.size();
 }
 
+// The two forms of tape: what a tape's files are called and how its blocks are held.
+struct Form {
+  const char* ext;  // ".tap" or ".tzx"
+  bool tzx;
+};
+constexpr Form kForms[] = {{".tap", false}, {".tzx", true}};
+
 // `entries` pairs of a code header and a data block of 10 to 40 bytes.
-Bytes Tape(uint32_t entries, bool sameName) {
+Bytes TapTape(uint32_t entries, bool sameName) {
   Bytes tape;
   for (uint32_t i = 0; i < entries; ++i) {
     std::string name = sameName ? "SAME" : "F" + std::to_string(i);
@@ -52,6 +60,11 @@ Bytes Tape(uint32_t entries, bool sameName) {
     tape.insert(tape.end(), block.begin(), block.end());
   }
   return tape;
+}
+
+Bytes Tape(uint32_t entries, bool sameName, const Form& form) {
+  Bytes tap = TapTape(entries, sameName);
+  return form.tzx ? fixtures::TzxFromTap(tap) : tap;
 }
 
 HANDLE Open(const host::WcxPlugin& gostra, std::string& path) {
@@ -105,17 +118,18 @@ double TzxlistSeconds(const std::string& tape, const std::string& unixFolder, co
 
 // Opening and listing, with distinct names and with one name for all; then
 // the largest against tzxlist reading it.
-void ListAndCompare(const host::WcxPlugin& gostra, const std::string& folder, const std::string& unixFolder) {
+void ListAndCompare(const host::WcxPlugin& gostra, const std::string& folder, const std::string& unixFolder,
+                    const Form& form) {
   auto header = std::make_unique<tHeaderData>();
 
-  printf("Opening and listing tapes of header and data pairs (median of runs):\n");
+  printf("Opening and listing %s tapes of header and data pairs (median of runs):\n", form.ext);
   std::string largest;
   for (bool sameName : {false, true}) {
     printf("  %s:\n", sameName ? "every entry named alike (each one a duplicate of all before)" : "distinct names");
     double perEntryFirst = 0;
     for (uint32_t entries : {1000u, 10000u, 100000u}) {
-      std::string path = folder + "\\" + (sameName ? "same" : "distinct") + std::to_string(entries) + ".tap";
-      WriteWhole(path, Tape(entries, sameName));
+      std::string path = folder + "\\" + (sameName ? "same" : "distinct") + std::to_string(entries) + form.ext;
+      WriteWhole(path, Tape(entries, sameName, form));
       std::string ansi = host::AnsiFromUtf8(path);
       int runs = entries >= 100000 ? 7 : 21;
       double open = bench::MedianSeconds(runs, [&] { gostra.CloseArchive(Open(gostra, ansi)); });
@@ -130,8 +144,8 @@ void ListAndCompare(const host::WcxPlugin& gostra, const std::string& folder, co
     }
   }
 
-  printf("Listing the 100,000-entry tape (200,000 blocks) against tzxlist reading it:\n");
-  std::string tape = unixFolder + "/distinct100000.tap";
+  printf("Listing the 100,000-entry %s tape (200,000 blocks) against tzxlist reading it:\n", form.ext);
+  std::string tape = unixFolder + "/distinct100000" + form.ext;
   std::vector<double> ours, theirs;
   // Alternate the two so that both see the same state of the machine.
   for (int round = 0; round < 7; ++round) {
@@ -147,7 +161,7 @@ void ListAndCompare(const host::WcxPlugin& gostra, const std::string& folder, co
     std::sort(ours.begin(), ours.end());
     std::sort(theirs.begin(), theirs.end());
     bench::ReportRatio("  plug-in: open, list all (floor: tzxlist reading it)", ours[ours.size() / 2],
-                       theirs[theirs.size() / 2], 1.0);
+                       theirs[theirs.size() / 2], 0.5);
   }
 }
 
@@ -176,15 +190,15 @@ void CopyRaw(const std::wstring& from, const std::wstring& to, bool flush) {
 
 // DeleteFiles with every other entry of the distinct-name tapes named (the
 // tape is put back before every run, outside the timing).
-void DeleteHalf(const host::WcxPlugin& gostra, const std::string& folder) {
-  printf("Deleting every other entry (half of them) through DeleteFiles (median of runs):\n");
+void DeleteHalf(const host::WcxPlugin& gostra, const std::string& folder, const Form& form) {
+  printf("Deleting every other entry (half of them) of %s tapes through DeleteFiles (median of runs):\n", form.ext);
   double perEntryFirst = 0;
   double largestOurs = 0, largestCopy = 0, largestCopyFlushed = 0;
   for (uint32_t entries : {1000u, 10000u, 100000u}) {
-    std::string path = folder + "\\distinct" + std::to_string(entries) + ".tap";
+    std::string path = folder + "\\distinct" + std::to_string(entries) + form.ext;
     std::wstring original = host::FromUtf8(path);
-    if (GetFileAttributesW(original.c_str()) == INVALID_FILE_ATTRIBUTES) WriteWhole(path, Tape(entries, false));
-    std::string image = folder + "\\deleting.tap";
+    if (GetFileAttributesW(original.c_str()) == INVALID_FILE_ATTRIBUTES) WriteWhole(path, Tape(entries, false, form));
+    std::string image = folder + "\\deleting" + form.ext;
     std::wstring wideImage = host::FromUtf8(image);
     // The delete list as the file manager passes it: names ended by an empty one.
     std::string names;
@@ -198,7 +212,7 @@ void DeleteHalf(const host::WcxPlugin& gostra, const std::string& folder) {
       int result = -1;
       ours.push_back(Seconds([&] { result = gostra.DeleteFiles(&ansiImage[0], &names[0]); }));
       if (result != 0) printf("  DeleteFiles returned %d\n", result);
-      std::wstring copy = host::FromUtf8(folder + "\\copy.tap");
+      std::wstring copy = host::FromUtf8(folder + "\\copy" + form.ext);
       copies.push_back(Seconds([&] { CopyRaw(original, copy, false); }));
       flushed.push_back(Seconds([&] { CopyRaw(original, copy, true); }));
     }
@@ -218,8 +232,8 @@ void DeleteHalf(const host::WcxPlugin& gostra, const std::string& folder) {
 
 // PackFiles of 10,000 files of 10 to 40 bytes into a new tape, against reading
 // the same files and writing the same bytes (the tape it makes) raw, flushed.
-void AppendSmallFiles(const host::WcxPlugin& gostra, const std::string& folder) {
-  printf("Appending 10,000 small files through PackFiles (median of 7 runs):\n");
+void AppendSmallFiles(const host::WcxPlugin& gostra, const std::string& folder, const Form& form) {
+  printf("Appending 10,000 small files to a new %s tape through PackFiles (median of 7 runs):\n", form.ext);
   std::string src = folder + "\\small";
   CreateDirectoryW(host::FromUtf8(src).c_str(), nullptr);
   std::vector<std::string> names;
@@ -227,7 +241,7 @@ void AppendSmallFiles(const host::WcxPlugin& gostra, const std::string& folder) 
     names.push_back("S" + std::to_string(i) + ".C");
     WriteWhole(src + "\\" + names.back(), fixtures::Pattern(10 + i % 31, static_cast<uint8_t>(i)));
   }
-  std::string image = folder + "\\appended.tap";
+  std::string image = folder + "\\appended" + form.ext;
   std::wstring wideImage = host::FromUtf8(image);
   std::vector<double> ours, floor;
   std::vector<uint8_t> buffer(65536);
@@ -248,7 +262,7 @@ void AppendSmallFiles(const host::WcxPlugin& gostra, const std::string& folder) 
     DWORD done = 0;
     ReadFile(made, tape.data(), static_cast<DWORD>(tape.size()), &done, nullptr);
     CloseHandle(made);
-    std::wstring raw = host::FromUtf8(folder + "\\raw.tap");
+    std::wstring raw = host::FromUtf8(folder + "\\raw" + form.ext);
     floor.push_back(Seconds([&] {
       for (const std::string& name : names) {
         HANDLE in = CreateFileW(host::FromUtf8(src + "\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -263,6 +277,34 @@ void AppendSmallFiles(const host::WcxPlugin& gostra, const std::string& folder) 
     }));
   }
   bench::ReportRatio("  10,000 files (floor: reading them, writing the tape raw)", Median(ours), Median(floor), 1.5);
+}
+
+// Ten entries among `blocks` tiny blocks of other kinds (pauses, group ends,
+// texts of one character), listed: the walk past them must grow no faster than
+// their number.
+void ListAmongOtherBlocks(const host::WcxPlugin& gostra, const std::string& folder) {
+  printf("Listing TZX tapes of 10 entries among tiny blocks of other kinds (median of runs):\n");
+  auto header = std::make_unique<tHeaderData>();
+  const Bytes kinds[] = {fixtures::TzxBlock(0x20, {0, 0}), fixtures::TzxBlock(0x22, {}), fixtures::TzxBlock(0x30, {1, 'x'})};
+  double perBlockFirst = 0;
+  for (uint32_t blocks : {1000u, 10000u, 100000u}) {
+    std::vector<Bytes> parts;
+    Bytes tap = TapTape(10, false);
+    Bytes entries = fixtures::TzxFromTap(tap);
+    for (uint32_t i = 0; i < blocks; ++i) parts.push_back(kinds[i % 3]);
+    Bytes tape = fixtures::TzxFile(parts);
+    tape.insert(tape.end(), entries.begin() + 10, entries.end());
+    std::string path = folder + "\\among" + std::to_string(blocks) + ".tzx";
+    WriteWhole(path, tape);
+    std::string ansi = host::AnsiFromUtf8(path);
+    uint32_t seen = 0;
+    double list = bench::MedianSeconds(blocks >= 100000 ? 7 : 21, [&] { seen = ListAll(gostra, ansi, header.get()); });
+    double perBlock = 1e9 * list / blocks;
+    if (perBlockFirst == 0) perBlockFirst = perBlock;
+    printf("  %6u blocks: open, list all %9.6f s   %6.1f ns per block (x%.2f of 1,000)  %u listed\n", blocks, list,
+           perBlock, perBlock / perBlockFirst, seen);
+    fflush(stdout);
+  }
 }
 
 }  // namespace
@@ -285,16 +327,19 @@ int wmain(int argc, wchar_t** argv) {
     printf("%s\n", error.c_str());
     return 1;
   }
-  // Parts may be chosen by name: list, delete, append (all by default).
+  // Parts may be chosen by name: list, delete, append, blocks (all by default).
   auto wanted = [&](const wchar_t* part) {
     if (argc < 2) return true;
     for (int i = 1; i < argc; ++i)
       if (wcscmp(argv[i], part) == 0) return true;
     return false;
   };
-  if (wanted(L"list")) ListAndCompare(gostra, folder, unixFolder);
-  if (wanted(L"delete")) DeleteHalf(gostra, folder);
-  if (wanted(L"append")) AppendSmallFiles(gostra, folder);
+  for (const Form& form : kForms) {
+    if (wanted(L"list")) ListAndCompare(gostra, folder, unixFolder, form);
+    if (wanted(L"delete")) DeleteHalf(gostra, folder, form);
+    if (wanted(L"append")) AppendSmallFiles(gostra, folder, form);
+  }
+  if (wanted(L"blocks")) ListAmongOtherBlocks(gostra, folder);
 
   FreeLibrary(gostra.module);
   bench::RemoveTree(folder);

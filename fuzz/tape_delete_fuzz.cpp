@@ -2,7 +2,8 @@
 // the image, refuse what listing refuses, and keep exactly the entries whose
 // listed names were not given, byte for byte. Input: one byte of options, two
 // bytes m (little-endian), m bytes of names (NUL-separated), one byte that
-// picks listed names to delete as well, then the tape.
+// picks listed names to delete as well, then the tape. (TZX tapes, whose
+// deletion keeps more than the kept entries, have a fuzzer of their own.)
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The tape in a heap block of exactly its size, so that a read past it is caught.
   std::vector<uint8_t> image(data + 4 + namesLength, data + size);
   const uint8_t* bytes = image.empty() ? nullptr : image.data();
+  if (tapeFormOf(bytes, image.size()) == TapeForm::Tzx) return 0;
 
   GostraConfig config = GostraDefaults();
   config.parvelCompatible = (options & 1) != 0;

@@ -24,11 +24,11 @@ void CheckSizes(const TapeModel& model, const uint8_t* image, size_t size) {
     Check(e.index == i && e.hasHeader != e.headerless);
     packed += e.packedSize;
     if (e.headerBlock) {
-      Check(e.headerBlock >= image + 2 && e.headerBlock + tape::kHeaderBlockLength <= image + size);
+      Check(e.headerBlock >= image + e.headerPrefix && e.headerBlock + tape::kHeaderBlockLength <= image + size);
       end = e.headerBlock - image + tape::kHeaderBlockLength;
     }
     if (e.dataBlock) {
-      Check(e.dataBlock >= image + 2 && e.dataBlock < image + size);
+      Check(e.dataBlock >= image + e.dataPrefix && e.dataBlock < image + size);
       end = e.dataBlock - image + e.dataBlockLength;
       if (e.dataComplete) Check(end <= size);
     }
@@ -40,9 +40,9 @@ void CheckSizes(const TapeModel& model, const uint8_t* image, size_t size) {
     else
       Check(e.unpackedSize == body);
   }
-  // The blocks follow each other from the start to the end; only the last may
-  // run past it.
-  Check(packed == end && end >= size);
+  // The blocks of a TAP file follow each other from the start to the end; only
+  // the last may run past it. (A TZX file has blocks between them.)
+  if (model.form == TapeForm::Tap) Check(packed == end && end >= size);
 }
 
 void CheckNames(const TapeModel& model) {

@@ -4,7 +4,7 @@
 
 #include "common/host_name_dialog.h"
 
-const char kGostraWhatItDoes[] = "Opens ZX Spectrum tape images (.tap) as archives";
+const char kGostraWhatItDoes[] = "Opens ZX Spectrum tape images (.tap, .tzx) as archives";
 
 namespace {
 

@@ -17,18 +17,18 @@ const char kEndMayBeDamaged[] =
     "Writing to the TAP image failed, and it could not be cut back to its previous length.\n"
     "The end of the image may be damaged.";
 
-// The image as it is before anything is appended: its times readable, and
-// (unless this call created it) its blocks ending exactly at its end. Leaves
-// it unmapped, positioned at its end.
-Status CheckImage(fileHandle& image, bool created) {
+// The image as it is before anything is appended: its times readable, its
+// blocks ending exactly at its end, its form known. Leaves it unmapped,
+// positioned at its end.
+Status CheckImage(fileHandle& image, const char* path, TapeAppend& append) {
   if (!image.Map(false)) return Status::Code(E_EOPEN);
   uint64_t creation = 0, lastWrite = 0;
   uint32_t dosTime = 0;
   Status result = readImageTimes(image, &creation, &lastWrite, &dosTime);
   if (result.failed()) return result;
   const uint8_t* bytes = image.IsEmptyMapping() ? nullptr : image.View();
-  if (!created && !tape::checkStructure(bytes, image.MappedSize()))
-    return ShownWithCode(kTapeCorrupted, E_BAD_ARCHIVE);
+  result = append.Start(path, bytes, image.MappedSize());
+  if (result.failed()) return result;
   if (!image.Unmap()) return Status::Code(E_ECLOSE);
   if (!image.SeekToEnd()) return Status::Code(E_EOPEN);
   return Status::Success();
@@ -105,7 +105,7 @@ Status packFiles(const char* packedFile, const char* srcPath, const char* addLis
   return updateImage(request, [&](ImageUpdate& update) {
     uint64_t oldSize = update.Image().Size();
     TapeAppend append(oldSize);
-    Status result = CheckImage(update.Image(), update.Created());
+    Status result = CheckImage(update.Image(), packedFile, append);
     if (result.ok()) result = ConvertAll(append, srcPath, addList, config);
     if (result.ok()) result = Append(update, append, oldSize);
     return result;

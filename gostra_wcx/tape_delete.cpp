@@ -6,6 +6,8 @@
 #include "gostra_wcx/tape_naming.h"
 #include "gostra_wcx/tape_pack.h"
 
+const char kCannotDeleteWithJumps[] = "Cannot delete from a TZX tape with jumps, loops, calls or selections";
+
 Status DeleteNames::Load(const char* list) {
   uint32_t count = 0;
   for (const char* name = list; *name != 0; name += strlen(name) + 1) ++count;
@@ -39,35 +41,45 @@ Status outlineTape(TapeModel& model, const uint8_t* image, uint64_t size) {
     if (entry.headerBlock == nullptr) ++headerless;
   }
   if (status.failed()) return status;
+  model.form = walk.reader().form();
   model.outlinedCount = count;
   model.headerlessCount = headerless;
   model.headerlessDigits = decimalDigits(headerless);
-  return checkNumbering(model.config, count);
+  Status numbered = checkNumbering(model.config, count);
+  if (numbered.failed()) return numbered;
+  if (walk.reader().stoppedEarly()) return ShownWithCode(kTapeCorrupted, E_BAD_ARCHIVE);
+  if (walk.reader().sawPositionDependent()) return ShownWithCode(kCannotDeleteWithJumps, E_NOT_SUPPORTED);
+  return Status::Success();
 }
 
 namespace {
 
-// The runs of kept entries, joined while they are adjacent.
+// The image without the blocks cut from it, in runs as long as they can be.
 class KeptRuns {
  public:
   KeptRuns(const uint8_t* image, KeptRunSink sink, void* context) : image_(image), sink_(sink), context_(context) {}
-  void Keep(uint64_t start, uint64_t length) {
-    if (length_ == 0) start_ = start;
-    length_ += length;
+  // Blocks are cut in image order.
+  Status Cut(uint64_t start, uint64_t length) {
+    Status result = Keep(start);
+    kept_ = start + length;
+    return result;
   }
-  Status Flush() {
-    if (length_ == 0) return Status::Success();
-    uint64_t length = length_;
-    length_ = 0;
-    return sink_(context_, image_ + start_, length);
-  }
+  Status Finish(uint64_t size) { return Keep(size); }
 
  private:
+  // Everything from the end of the last cut up to `end`.
+  Status Keep(uint64_t end) {
+    if (end <= kept_) return Status::Success();
+    return sink_(context_, image_ + kept_, end - kept_);
+  }
+
   const uint8_t* image_;
   KeptRunSink sink_;
   void* context_;
-  uint64_t start_ = 0, length_ = 0;
+  uint64_t kept_ = 0;
 };
+
+uint64_t OffsetOf(const uint8_t* image, const uint8_t* at) { return static_cast<uint64_t>(at - image); }
 
 }  // namespace
 
@@ -92,18 +104,20 @@ Status keepEntries(const TapeModel& model, const uint8_t* image, uint64_t size, 
     if (result.ok()) result = seen.Add(0, key, duplicateKey(name, key), &entry.duplicateCount);
     if (result.ok()) result = addDuplicateSuffix(entry, name);
     if (result.failed()) return result;
-    // An entry's blocks follow each other: its header block, then its data block.
-    const uint8_t* first = (entry.headerBlock != nullptr ? entry.headerBlock : entry.dataBlock) - tape::kLengthWordSize;
-    uint64_t start = static_cast<uint64_t>(first - image);
-    if (start + entry.packedSize > size) return ShownWithCode(kTapeCorrupted, E_BAD_ARCHIVE);
-    if (names.Contains(name.Data(), name.Length())) {
-      result = runs.Flush();
-      if (result.failed()) return result;
-    } else {
-      runs.Keep(start, entry.packedSize);
-    }
+    // A TAP tape whose last block runs past its end (a TZX tape's walk stops
+    // before such a block, and outlining refuses it).
+    if (entry.dataBlock != nullptr && OffsetOf(image, entry.dataBlock) + entry.dataBlockLength > size)
+      return ShownWithCode(kTapeCorrupted, E_BAD_ARCHIVE);
+    if (!names.Contains(name.Data(), name.Length())) continue;
+    // Its header block, then its data block, each with what precedes its flag.
+    if (entry.headerBlock != nullptr)
+      result = runs.Cut(OffsetOf(image, entry.headerBlock) - entry.headerPrefix,
+                        entry.headerPrefix + tape::kHeaderBlockLength);
+    if (result.ok() && entry.dataBlock != nullptr)
+      result = runs.Cut(OffsetOf(image, entry.dataBlock) - entry.dataPrefix, entry.dataPrefix + entry.dataBlockLength);
+    if (result.failed()) return result;
   }
   // The tape was outlined, so its blocks are sound here.
   if (result.failed()) return result;
-  return runs.Flush();
+  return runs.Finish(size);
 }

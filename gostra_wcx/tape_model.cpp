@@ -6,6 +6,7 @@
 #include "common/bytes.h"
 #include "common/heap.h"
 #include "bsdos/layout.h"
+#include "gostra_wcx/tzx_format.h"
 
 using namespace tape;
 
@@ -45,40 +46,111 @@ uint32_t decimalDigits(uint32_t value) {
   return digits;
 }
 
-Status TapeBlockWalk::ReadBlock(uint32_t* length, bool* header) const {
-  if (offset_ + 3 > size_) return Status::Code(E_BAD_ARCHIVE);
-  *length = GetU16(bytes_ + offset_);
-  if (*length == 0) return Status::Code(E_BAD_ARCHIVE);
-  const uint8_t* flag = bytes_ + offset_ + 2;
-  *header = *flag == kHeaderFlag && *length == kHeaderBlockLength;
-  if (!*header) return Status::Success();
-  if (offset_ + kHeaderBlockSize > size_) return Status::Code(E_BAD_ARCHIVE);
+TapeForm tapeFormOf(const uint8_t* bytes, uint64_t size) {
+  return tzx::hasSignature(bytes, size) ? TapeForm::Tzx : TapeForm::Tap;
+}
+
+namespace {
+
+// A block of flag 0x00 and length 19 is a header; its 19 bytes must XOR to 0.
+Status ClassifyBlock(TapeBlock& block) {
+  block.header = block.flag[0] == kHeaderFlag && block.length == kHeaderBlockLength;
+  if (!block.header) return Status::Success();
   uint8_t sum = 0;
-  for (uint32_t i = 0; i < kHeaderBlockLength; ++i) sum ^= flag[i];
+  for (uint32_t i = 0; i < kHeaderBlockLength; ++i) sum ^= block.flag[i];
   return sum == 0 ? Status::Success() : Status::Code(E_BAD_DATA);
 }
 
-bool TapeBlockWalk::Next(TapeEntry& entry, Status& status) {
+}  // namespace
+
+TapeBlockReader::TapeBlockReader(const uint8_t* bytes, uint64_t size)
+    : bytes_(bytes), size_(size), form_(tapeFormOf(bytes, size)) {
+  if (form_ != TapeForm::Tzx) return;
+  offset_ = tzx::kFileHeaderSize;
+  stoppedEarly_ = size < tzx::kFileHeaderSize;  // the version cut off
+}
+
+bool TapeBlockReader::Next(TapeBlock& block, Status& status) {
   status = Status::Success();
+  block = TapeBlock();
+  return form_ == TapeForm::Tzx ? NextTzx(block, status) : NextTap(block, status);
+}
+
+bool TapeBlockReader::NextTap(TapeBlock& block, Status& status) {
   if (offset_ >= size_) return false;
-  uint32_t length = 0;
-  bool header = false;
-  status = ReadBlock(&length, &header);
+  if (offset_ + 3 > size_) {
+    status = Status::Code(E_BAD_ARCHIVE);
+    return false;
+  }
+  block.length = GetU16(bytes_ + offset_);
+  block.flag = bytes_ + offset_ + kLengthWordSize;
+  block.prefix = kLengthWordSize;
+  if (block.length == 0) status = Status::Code(E_BAD_ARCHIVE);
+  // A header block cut short breaks the image; a data block that runs past
+  // the end is the last one, listed but not complete.
+  bool header = block.flag[0] == kHeaderFlag && block.length == kHeaderBlockLength;
+  if (status.ok() && header && offset_ + kHeaderBlockSize > size_) status = Status::Code(E_BAD_ARCHIVE);
+  if (status.ok()) status = ClassifyBlock(block);
   if (status.failed()) return false;
-  if (header) {
-    entry.headerBlock = bytes_ + offset_ + 2;
-    offset_ += kHeaderBlockSize;
+  block.complete = offset_ + kLengthWordSize + block.length <= size_;
+  offset_ += uint64_t{block.length} + kLengthWordSize;
+  return true;
+}
+
+bool TapeBlockReader::NextTzx(TapeBlock& block, Status& status) {
+  tzx::BlockExtent extent;
+  while (!stoppedEarly_ && offset_ < size_) {
+    if (!tzx::readBlock(bytes_, size_, offset_, &extent)) {
+      stoppedEarly_ = true;
+      break;
+    }
+    uint64_t at = offset_;
+    if (tzx::dependsOnPositions(extent.id)) positionDependent_ = true;
+    if (!tzx::carriesTapeBlock(extent.id)) {
+      offset_ += extent.size;
+      continue;
+    }
+    // The tape block is judged as in a TAP file: a length of 0 and a header
+    // with a wrong checksum break the tape there.
+    block.flag = bytes_ + at + extent.dataStart;
+    block.length = extent.dataLength;
+    block.prefix = extent.dataStart;
+    block.complete = true;
+    status = block.length == 0 ? Status::Code(E_BAD_ARCHIVE) : ClassifyBlock(block);
+    if (status.failed()) return false;
+    offset_ += extent.size;
+    return true;
+  }
+  return false;
+}
+
+bool TapeBlockWalk::Take(TapeBlock& block, Status& status) {
+  if (!ahead_) return reader_.Next(block, status);
+  ahead_ = false;
+  block = aheadBlock_;
+  status = aheadStatus_;
+  return aheadRead_;
+}
+
+bool TapeBlockWalk::Next(TapeEntry& entry, Status& status) {
+  TapeBlock block;
+  if (!Take(block, status)) return false;
+  if (block.header) {
+    entry.headerBlock = block.flag;
+    entry.headerPrefix = static_cast<uint8_t>(block.prefix);
     // The data block right after it belongs to it. A block that is broken, or
     // another header, is left for the next call, which then reports it.
-    if (offset_ >= size_) return true;
-    Status following = ReadBlock(&length, &header);
-    if (following.failed() || header) return true;
+    aheadRead_ = reader_.Next(aheadBlock_, aheadStatus_);
+    ahead_ = true;
+    if (!aheadRead_ || aheadBlock_.header) return true;
+    ahead_ = false;
+    block = aheadBlock_;
   }
-  entry.dataBlock = bytes_ + offset_ + 2;
-  entry.dataBlockLength = length;
+  entry.dataBlock = block.flag;
+  entry.dataPrefix = static_cast<uint8_t>(block.prefix);
+  entry.dataBlockLength = block.length;
   // A last block that runs past the end stays listed; extracting it fails.
-  entry.dataComplete = length >= 2 && offset_ + 2 + length <= size_;
-  offset_ += uint64_t{length} + 2;
+  entry.dataComplete = block.length >= 2 && block.complete;
   return true;
 }
 
@@ -164,13 +236,14 @@ void deriveEntry(TapeEntry& entry, const TapeModel& model) {
     }
     entry.unpackedSize += body;
   }
-  entry.packedSize = (entry.dataBlock ? entry.dataBlockLength + 2 : 0) +
-                     (entry.headerBlock ? kHeaderBlockSize : 0);
+  entry.packedSize = (entry.dataBlock ? entry.dataPrefix + entry.dataBlockLength : 0) +
+                     (entry.headerBlock ? entry.headerPrefix + kHeaderBlockLength : 0);
 }
 
 
 Status parseImage(TapeModel& model, const uint8_t* bytes, uint64_t size) {
   TapeBlockWalk walk(bytes, size);
+  model.form = walk.reader().form();
   TapeEntry blocks;
   Status status;
   while (walk.Next(blocks = TapeEntry(), status)) {

@@ -8,6 +8,7 @@
 #include "common/naming.h"
 #include "common/string.h"
 #include "gostra_wcx/tape_naming.h"
+#include "gostra_wcx/tzx_format.h"
 
 using namespace tape;
 
@@ -173,22 +174,51 @@ Status TapeAppend::Reserve(uint64_t more) {
   return Status::Success();
 }
 
+Status TapeAppend::Start(const char* imagePath, const uint8_t* image, uint64_t size) {
+  form_ = tapeFormOf(image, size);
+  bool whole = form_ == TapeForm::Tzx ? tzx::checkStructure(image, size) : checkStructure(image, size);
+  if (!whole) return ShownWithCode(kTapeCorrupted, E_BAD_ARCHIVE);
+  if (form_ == TapeForm::Tzx) return Status::Success();
+  if (size != 0 || !hasTzxExtension(imagePath)) return Status::Success();
+  form_ = TapeForm::Tzx;
+  Status reserved = Reserve(tzx::kFileHeaderSize);
+  if (reserved.failed()) return reserved;
+  tzx::buildFileHeader(bytes_);
+  size_ = tzx::kFileHeaderSize;
+  return Status::Success();
+}
+
+uint8_t* TapeAppend::PutBlock(uint32_t tapBlockSize) {
+  if (form_ == TapeForm::Tzx) {
+    tzx::buildStandardPrefix(bytes_ + size_);
+    size_ += tzx::kStandardPrefixSize;
+  }
+  uint8_t* block = bytes_ + size_;
+  size_ += tapBlockSize;
+  return block;
+}
+
 Status TapeAppend::AddFile(const char* fileName, size_t nameLength, const uint8_t* bytes, uint32_t size,
                            uint64_t creationTime, const GostraConfig& config) {
   PackedSource source;
   Status converted = convertSource(fileName, nameLength, bytes, size, creationTime, config, source);
   if (converted.failed()) return converted;
-  uint32_t dataSize = dataBlockSize(source.payloadLength);
+  uint32_t framing = form_ == TapeForm::Tzx ? tzx::kStandardPrefixSize : 0;
+  // The data block as it lies in the image counts towards the limit.
+  uint32_t dataSize = framing + dataBlockSize(source.payloadLength);
   if (total_ + dataSize > kMaxPackedTotal) return Status::Message(kTooMuchToPack);
-  Status reserved = Reserve(uint64_t{source.hasHeader ? kHeaderBlockSize : 0} + dataSize);
+  Status reserved = Reserve(uint64_t{source.hasHeader ? framing + kHeaderBlockSize : 0} + dataSize);
   if (reserved.failed()) return reserved;
-  if (source.hasHeader) {
-    buildHeaderBlock(source.header, bytes_ + size_);
-    size_ += kHeaderBlockSize;
-  }
-  buildDataBlock(bytes + source.payloadOffset, source.payloadLength, bytes_ + size_);
-  size_ += dataSize;
+  if (source.hasHeader) buildHeaderBlock(source.header, PutBlock(kHeaderBlockSize));
+  buildDataBlock(bytes + source.payloadOffset, source.payloadLength, PutBlock(dataBlockSize(source.payloadLength)));
   total_ += dataSize;
   return Status::Success();
 }
 
+bool hasTzxExtension(const char* path) {
+  size_t length = strlen(path);
+  if (length < 4 || path[length - 4] != '.') return false;
+  for (size_t k = 0; k < 3; ++k)
+    if ((path[length - 3 + k] | 0x20) != "tzx"[k]) return false;
+  return true;
+}

@@ -1,6 +1,8 @@
 // Packing files into a tape image: what each file becomes (a header block and
 // a data block, or a lone data block), and the bytes that one packing call
-// appends, built completely in memory before anything is written.
+// appends, built completely in memory before anything is written. A TZX tape
+// gets the same blocks, each as a standard-speed data block with a pause of
+// one second after it.
 //
 // A file's header comes from the first of these that it carries:
 //   "headerless<n>", or "data<n>" with the headerless creation time: none
@@ -16,6 +18,7 @@
 #include "common/string.h"
 #include "gostra_wcx/gostra_config.h"
 #include "gostra_wcx/tape_format.h"
+#include "gostra_wcx/tape_model.h"
 
 constexpr uint32_t kMaxPackedFiles = 10000;       // per call
 constexpr uint32_t kMaxPackedFileSize = tape::kMaxPayload;
@@ -60,6 +63,15 @@ class TapeAppend {
   TapeAppend& operator=(const TapeAppend&) = delete;
   ~TapeAppend();
 
+  // Looks at the image before anything is added (`size` bytes, named
+  // `imagePath`): a TZX tape by its signature gets its blocks in that form; an
+  // empty image named ".tzx" (any case) becomes a TZX tape, its file header
+  // first; any other image is a TAP tape. An image whose blocks do not end
+  // exactly at its end is refused (13, "TAP image is corrupted and cannot be
+  // modified."): what is appended after them could not be read.
+  Status Start(const char* imagePath, const uint8_t* image, uint64_t size);
+  TapeForm Form() const { return form_; }
+
   // Counts one more file, before it is opened; the 10,001st is refused (23).
   Status TakeFile();
   // Converts one file and adds its blocks; a failed file adds nothing.
@@ -73,9 +85,16 @@ class TapeAppend {
  private:
   Status Reserve(uint64_t more);
 
+  // One tape block as a TAP file holds it, in the tape's form.
+  uint8_t* PutBlock(uint32_t tapBlockSize);
+
   uint8_t* bytes_ = nullptr;
   uint64_t size_ = 0;
   uint64_t capacity_ = 0;
   uint64_t total_;  // the image's size plus every data block added so far
   uint32_t files_ = 0;
+  TapeForm form_ = TapeForm::Tap;
 };
+
+// Whether a name ends in ".tzx", in any letter case.
+bool hasTzxExtension(const char* path);

@@ -2,7 +2,7 @@
 # the Parvel-compatible form, with entries extracted in each; a new tape made of
 # a program, a hobeta file and a screen, and one of them deleted; then real tapes.
 # Each form has a copy of the plug-in with its own Gostra.cfg, as a user has.
-echo "=== Gostra: tape images (.tap)"
+echo "=== Gostra: TAP tape images (.tap)"
 tape="$DEMO/gostra-demo.tap"
 form() {  # form FOLDER SETTING...: a copy of the plug-in with these settings
   mkdir -p "$DEMO/$1"

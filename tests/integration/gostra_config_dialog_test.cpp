@@ -112,7 +112,7 @@ TEST(GostraConfigDialog, OpensWithTheStoredOptionsItsAboutBoxShowsThePathAndCanc
   });
   EXPECT_TRUE(std::regex_match(about, std::regex("\nGostra " PROJECT_VERSION_TEXT
                                                  " \\(built 20[0-9][0-9]-[01][0-9]-[0-3][0-9]\\)\n\n"
-                                                 "Opens ZX Spectrum tape images \\(\\.tap\\) as archives\n"
+                                                 "Opens ZX Spectrum tape images \\(\\.tap, \\.tzx\\) as archives\n"
                                                  "\\(ZX Spectrum image plug-ins for Total Commander\\)")))
       << about;
   EXPECT_TRUE(MessageBoxes(log).empty());

@@ -130,8 +130,12 @@ std::vector<Block> ParseTzxlist(const std::string& text) {
     Block& block = blocks.back();
     unsigned long value = 0;
     double seconds = 0;
+    unsigned type = 0;
+    if (sscanf(line.c_str(), "  Block type 0x%x", &type) == 1) block.type = type;
     if (sscanf(line.c_str(), "  Block duration: %lf sec", &seconds) == 1) block.seconds = seconds;
     if (sscanf(line.c_str(), "  Block length: %lu bytes", &value) == 1) block.length = static_cast<uint32_t>(value);
+    // (Turbo and pure data blocks: their length only.)
+    if (sscanf(line.c_str(), "  Data length: %lu bytes", &value) == 1) block.length = static_cast<uint32_t>(value);
     if (line.rfind("  Raw header: ", 0) == 0) {
       block.header = true;
       std::istringstream hex(line.substr(14));
@@ -243,6 +247,44 @@ void ExpectOutsideReadersAgree(const std::string& windowsPath) {
   CompareWithTzxlist(tape, scratch);
   ExpectTapeconvConverts(tape, scratch);
   DeleteFileW(Wide(WindowsPathOf(tape)).c_str());
+}
+
+void ExpectTzxReadAs(const std::string& windowsPath, const std::vector<uint8_t>& expectedTap) {
+  std::string scratch = OutsideScratch();
+  std::string stem = scratch + "/tzx-" + std::to_string(GetCurrentProcessId());
+  std::string tzx = stem + ".tzx", expected = stem + "-expected.tap", back = stem + "-back.tap";
+  ASSERT_TRUE(CopyFileW(Wide(windowsPath).c_str(), Wide(WindowsPathOf(tzx)).c_str(), FALSE)) << windowsPath;
+  it::WriteFileBytes(WindowsPathOf(expected), expectedTap);
+  SCOPED_TRACE(windowsPath);
+
+  UnixRun listed = RunUnix("tzxlist " + Quoted(tzx), scratch);
+  EXPECT_EQ(listed.status, 0) << listed.output;
+  EXPECT_EQ(listed.output.find("error"), std::string::npos) << listed.output;
+  std::vector<Block> carried;
+  for (const Block& block : ParseTzxlist(listed.output))
+    if (block.type == 0x10 || block.type == 0x11 || block.type == 0x14) carried.push_back(block);
+  std::vector<Block> theirs = ParseTzxlist(Tzxlist(expected, scratch));
+  ASSERT_EQ(carried.size(), theirs.size());
+  for (size_t i = 0; i < carried.size(); ++i) {
+    SCOPED_TRACE("block " + std::to_string(i));
+    EXPECT_EQ(carried[i].length, theirs[i].length);
+    if (carried[i].type != 0x10) continue;  // tzxlist reads no header or checksum in the others
+    EXPECT_EQ(carried[i].header, theirs[i].header);
+    EXPECT_EQ(carried[i].headerBytes, theirs[i].headerBytes);
+    EXPECT_EQ(carried[i].checksumPasses, theirs[i].checksumPasses);
+  }
+
+  // tapeconv warns of every block that a TAP tape cannot hold, and drops it.
+  UnixRun converted = RunUnix("rm -f " + Quoted(back) + "; tapeconv " + Quoted(tzx) + " " + Quoted(back), scratch);
+  EXPECT_EQ(converted.status, 0) << converted.output;
+  EXPECT_EQ(it::ReadFileBytes(WindowsPathOf(back)), expectedTap);
+  for (const std::string& file : {tzx, expected, back}) DeleteFileW(Wide(WindowsPathOf(file)).c_str());
+}
+
+bool ConvertToTzx(const std::string& tap, const std::string& tzx, std::string* said) {
+  UnixRun run = RunUnix("rm -f " + Quoted(tzx) + "; tapeconv " + Quoted(tap) + " " + Quoted(tzx), OutsideScratch());
+  *said = run.output;
+  return run.status == 0 && it::FileExists(WindowsPathOf(tzx));
 }
 
 }  // namespace gostra_it

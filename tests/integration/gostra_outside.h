@@ -27,6 +27,7 @@ std::string Quoted(const std::string& text);
 
 // One block as a reader sees it.
 struct Block {
+  unsigned type = 0;          // the TZX block ID tzxlist names (0x10 for every TAP block)
   uint32_t length = 0;        // L
   bool header = false;        // flag 0x00 and L = 19
   std::vector<uint8_t> headerBytes;  // the 17 header bytes
@@ -55,5 +56,14 @@ void CompareWithTzxlist(const std::string& tape, const std::string& scratch, siz
 void ExpectTapeconvConverts(const std::string& tape, const std::string& scratch);
 // Both readers on a tape given by its Windows path.
 void ExpectOutsideReadersAgree(const std::string& windowsPath);
+
+// A TZX tape (by its Windows path) as the outside tools see it: tzxlist reads
+// it without a complaint, with the tape blocks that it reads in the TAP tape
+// `expectedTap` (their lengths, and for standard-speed blocks headers and
+// checksum verdicts), and tapeconv converts it to exactly those bytes.
+void ExpectTzxReadAs(const std::string& windowsPath, const std::vector<uint8_t>& expectedTap);
+// tapeconv's conversion of a TAP tape (a Unix path) to a TZX tape (a Unix
+// path); false, with what it said, when it refuses.
+bool ConvertToTzx(const std::string& tap, const std::string& tzx, std::string* said);
 
 }  // namespace gostra_it

@@ -17,8 +17,6 @@ namespace {
 
 const char kDll[] = "Gostra.wcx64";
 
-std::wstring Wide(const std::string& utf8) { return host::FromUtf8(utf8); }
-
 // Runs the plug-in's start-up in this program from `module`, as on a fresh load.
 bool StartUpFrom(HMODULE module, host::BoxLog& log) {
   (void)SetConfig(GostraDefaults(), false);

@@ -48,6 +48,8 @@ for zip in "$work"/out/*.zip; do
   [ "$(value version)" = "$version" ] || fail "$base: pluginst.inf version is '$(value version)', not $version"
   case "$(value type)" in wcx|wdx) ;; *) fail "$base: type '$(value type)'" ;; esac
   [ "$(value type)" = wdx ] || [ -n "$(value defaultextension)" ] || fail "$base: no defaultextension"
+  # Gostra opens .tzx too, but installs for .tap (the other is added by hand).
+  [ "$base" != Gostra ] || [ "$(value defaultextension)" = tap ] || fail "Gostra: defaultextension is not tap"
   [ -n "$(value description)" ] || fail "$base: no description"
   file=$(value file); file64=$(value file64)
   for pair in "$file:i686" "$file64:x86_64"; do

@@ -2,7 +2,7 @@
 # process runs under a file-size limit (its signal ignored), so writes past the
 # limit fail with "disk full". The plug-in must report 19 and leave an existing
 # tape byte for byte as it was, a new tape absent, the sources of a move where
-# they were, and no temporary file behind.
+# they were, and no temporary file behind; for TAP and for TZX tapes.
 set -euo pipefail
 root=$SOURCE_DIR
 work="$TEST_TMP/tape-write-failure"
@@ -43,6 +43,29 @@ expect_code 19 "$output" "delete"
 cmp -s "$work/tape.tap" "$work/before.tap" || fail "the tape changed"
 leftovers=$(cd "$work" && ls | grep -c '\.temp$' || true)
 [ "$leftovers" -eq 0 ] || fail "a temporary file was left behind"
+
+echo "--- the same with a TZX tape of 5,041 bytes"
+host pack "$plugin" "$work/tape.tzx" "$work/src" FIRST.C >/dev/null
+[ "$(head -c 10 "$work/tape.tzx" | od -An -tx1 | tr -d ' \n')" = 5a5854617065211a0114 ] ||
+  fail "the new TZX tape does not start with the header of version 1.20"
+cp "$work/tape.tzx" "$work/before.tzx"
+output=$(limited pack "$plugin" "$work/tape.tzx" "$work/src" THIRD.C SECOND.C --move || true)
+expect_code 19 "$output" "append to TZX"
+cmp -s "$work/tape.tzx" "$work/before.tzx" || fail "the TZX tape was not cut back to its old end"
+[ -e "$work/src/SECOND.C" ] && [ -e "$work/src/THIRD.C" ] || fail "a source of the failed move to TZX was deleted"
+output=$(limited pack "$plugin" "$work/new.tzx" "$work/src" SECOND.C THIRD.C || true)
+expect_code 19 "$output" "new TZX tape"
+[ ! -e "$work/new.tzx" ] || fail "the new TZX tape was left behind"
+host pack "$plugin" "$work/tape.tzx" "$work/src" SECOND.C THIRD.C >/dev/null  # 14,103 bytes
+cp "$work/tape.tzx" "$work/before.tzx"
+output=$(limited delete "$plugin" "$work/tape.tzx" '002!   THIRD.C' || true)
+expect_code 19 "$output" "delete from TZX"
+cmp -s "$work/tape.tzx" "$work/before.tzx" || fail "the TZX tape changed"
+leftovers=$(cd "$work" && ls | grep -c '\.temp$' || true)
+[ "$leftovers" -eq 0 ] || fail "a temporary file was left behind by the TZX deletion"
+output=$(host delete "$plugin" "$work/tape.tzx" '002!   THIRD.C')
+expect_code 0 "$output" "unlimited delete from TZX"
+[ "$(stat -c %s "$work/tape.tzx")" -eq $((5041 + 6031)) ] || fail "unexpected size of the TZX tape"
 
 echo "--- without the limit the same calls succeed"
 output=$(host delete "$plugin" "$work/tape.tap" '002!   THIRD.C')

@@ -1,0 +1,6 @@
+# Copies of the real plug-in that keep creation times; every TZX tape written
+# is read by tzxlist and converted back by tapeconv.
+target_link_libraries(${target} PRIVATE common_under_test)
+add_dependencies(${target} Gostra_wcx)
+target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/gostra_hooks.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/gostra_outside.cpp)
