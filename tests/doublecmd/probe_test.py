@@ -150,11 +150,9 @@ class ProbeTest(unittest.TestCase):
         self.assertEqual(os.path.getsize(os.path.join(self.out, "DIR", "inner.bin")), 5)
         self.assertEqual(os.path.getsize(os.path.join(self.out, "café.txt")), 3)
 
-    def copy_in_and_delete(self, name, pack, delete, src_path, shown_names):
-        self.host.start(os.path.join(self.files, name), os.path.join(self.files, "src"))
+    def copy_in(self):
+        """F5 from the other panel, everything in it; the probe's log of it."""
         host = self.host
-        host.key("Return")
-        host.idle(1)
         host.command("cm_FocusSwap")
         host.command("cm_MarkMarkAll")
         host.command("cm_Copy")
@@ -162,13 +160,31 @@ class ProbeTest(unittest.TestCase):
         host.key("Return", window=dialog)
         host.wait_window_gone(dialog)
         host.idle(1)
-        log = self.probe_log()
+        return self.probe_log()
+
+    def copy_in_and_delete(self, name, pack, delete, src_path, shown_names, sub_path):
+        self.host.start(os.path.join(self.files, name), os.path.join(self.files, "src"))
+        host = self.host
+        host.key("Return")
+        host.idle(1)
+        log = self.copy_in()
         packed = [line for line in log if line.startswith(pack)]
         self.assertEqual(packed[0], f"{pack} PackedFile=[{self.files}/{name}] SubPath=[(null)] "
                                     f"SrcPath=[{src_path}] Flags=2")
         self.assertEqual(self.calls(log, pack + " item"),
                          [f"{pack} item [a.txt]", f"{pack} item [sub/]", f"{pack} item [sub/b.txt]"])
+        # Into a folder of the image: its path is SubPath.
         host.command("cm_FocusSwap")
+        host.key("Down", "Return")
+        host.idle(1)
+        log = self.copy_in()
+        packed = [line for line in log if line.startswith(pack)]
+        self.assertEqual(packed[0], f"{pack} PackedFile=[{self.files}/{name}] SubPath=[{sub_path}] "
+                                    f"SrcPath=[{src_path}] Flags=2")
+        host.command("cm_FocusSwap")
+        host.key("Return")  # the cursor is on "..": back to the image's root
+        host.idle(1)
+        self.probe_log()
         host.command("cm_MarkMarkAll")
         host.command("cm_Delete")
         dialog = host.wait_window("^Double Commander$")
@@ -182,14 +198,16 @@ class ProbeTest(unittest.TestCase):
 
     def test_copy_in_and_delete_wide(self):
         self.copy_in_and_delete("two.prw", "PackFilesW", "DeleteFilesW", f"{self.files}/src/", [
-            "caf\\u00E9.txt", "dosattr10", "readme.txt", "ro.bin", "WIN\\u005Cback.bin"])
+            "caf\\u00E9.txt", "dosattr10", "readme.txt", "ro.bin", "WIN\\u005Cback.bin"], "DIR")
 
     def test_copy_in_and_delete_8bit(self):
         # A fault of the host: its 8-bit PackFiles gets the image's own path as
-        # SrcPath, so a plug-in with only the 8-bit entry points cannot find the
-        # files copied in. PackFilesW gets the source folder.
-        self.copy_in_and_delete("one.prb", "PackFiles", "DeleteFiles", f"{self.files}/one.prb", [
-            "caf\\xC3\\xA9.txt", "dosattr10", "readme.txt", "ro.bin", "WIN\\x5Cback.bin"])
+        # SrcPath, and as SubPath when there is one, so a plug-in with only the
+        # 8-bit entry points cannot find the files copied in. PackFilesW gets the
+        # source folder and the folder in the image.
+        image = f"{self.files}/one.prb"
+        self.copy_in_and_delete("one.prb", "PackFiles", "DeleteFiles", image, [
+            "caf\\xC3\\xA9.txt", "dosattr10", "readme.txt", "ro.bin", "WIN\\x5Cback.bin"], image)
 
     def test_pack_command(self):
         # The pack dialog offers every registered packer and picks the first; the
@@ -238,7 +256,9 @@ class ProbeTest(unittest.TestCase):
                 if r[0] == "image.pdx"]
         self.assertEqual(rows[0][4:], ["123456", "5000000000", "probe text"])
         log = self.probe_log()
-        self.assertIn("ContentSetDefaultParams size=4108 version=1.50", log)
+        # The only hint of a settings folder a content plug-in gets.
+        self.assertIn(f"ContentSetDefaultParams size=4108 version=1.50 ini=[{self.host.config}/wdx.ini]",
+                      log)
         self.assertTrue(self.calls(log, f"ContentGetValueW file=[{self.files}/image.pdx] index=0 "
                                         "unit=0 maxlen=2049 flags=0"))
         self.assertFalse(self.calls(log, "ContentGetValue "))

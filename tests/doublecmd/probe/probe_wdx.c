@@ -71,7 +71,7 @@ EXPORT int ContentGetValueW(uint16_t* fileName, int index, int unit, void* value
 EXPORT void ContentSetDefaultParams(void* params)
 {
     const int32_t* p = (const int32_t*)params;
-    Log("ContentSetDefaultParams size=%d version=%d.%d", p[0], p[2], p[1]);
+    Log("ContentSetDefaultParams size=%d version=%d.%d ini=[%s]", p[0], p[2], p[1], (const char*)(p + 3));
 }
 
 EXPORT void ExtensionInitialize(void* info)
