@@ -274,32 +274,82 @@ class Host:
         return subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=self.env,
                               capture_output=True).stdout.decode("utf-8", "surrogateescape")
 
-    def copy(self, command, seconds=10):
+    def copy(self, command, seconds=10, allow_empty=False):
         """Marks everything in the active panel and copies it with `command`
-        (cm_CopyFullNamesToClip or cm_CopyFileDetailsToClip)."""
+        (cm_CopyFullNamesToClip or cm_CopyFileDetailsToClip). A folder with
+        nothing in it copies nothing: with `allow_empty`, that gives ""."""
         self.clear_clipboard()
         self.command("cm_MarkMarkAll")
         self.command(command)
-        text = self._wait(self.clipboard, seconds, f"{command} put nothing on the clipboard")
+        try:
+            text = self._wait(self.clipboard, 1.5 if allow_empty else seconds,
+                              f"{command} put nothing on the clipboard")
+        except HostError:
+            if not allow_empty:
+                raise
+            text = ""
         self.command("cm_MarkUnmarkAll")
         return text
 
     # ---- navigation ----
 
-    def go(self, path):
-        """Opens `path` in the active panel through the command line ("cd PATH"),
-        a folder, an image through its plug-in, or a folder inside an image."""
-        self.command("cm_FocusCmdLine")
-        self.type_text("cd " + path)
-        self.key("Return")
-        self.idle(0.5)
-        # Escape takes the focus from the command line back to the panel.
-        self.key("Escape")
+    def cursor_name(self):
+        """The full name of the entry under the active panel's cursor."""
+        self.clear_clipboard()
+        self.command("cm_CopyFullNamesToClip")
+        try:
+            return self._wait(self.clipboard, 1, "")
+        except HostError:
+            return ""
 
-    def panel_path(self):
-        """The active panel's path as the full name of its first entry shows it."""
-        names = self.copy("cm_CopyFullNamesToClip").splitlines()
-        return os.path.dirname(names[0]) if names else None
+    def wait_cursor(self, path, seconds=30):
+        """Waits until the panel is filled and its cursor is on `path`."""
+        self._wait(lambda: self.cursor_name() == path, seconds, f"the cursor never reached {path}")
+
+    def open_image(self, image, other, empty=False, seconds=30):
+        """Starts the host with the left panel's cursor on `image` and the right
+        panel in `other`, opens the image through its plug-in (Return), and waits
+        until the panel lists it (an `empty` image lists nothing to wait for)."""
+        self.start(image, other)
+        self.wait_cursor(image, seconds)
+        self.key("Return")
+        if empty:
+            self.idle(1)
+            return
+        self._wait(lambda: any(n.startswith(image + "/") for n in
+                               self.copy("cm_CopyFullNamesToClip", allow_empty=True).splitlines()),
+                   seconds, f"{image} did not open")
+
+    def enter_row(self, index):
+        """Opens the entry on row `index` of the active panel's listing (rows as
+        "copy file details" gives them; the ".." row above them is not counted):
+        a folder, or an image through its plug-in."""
+        self.key("Home", *["Down"] * (index + 1), "Return")
+        self.idle(0.7)
+
+    def leave(self):
+        """Goes up one level through the ".." row."""
+        self.key("Home", "Return")
+        self.idle(0.7)
+
+    def tree(self, prefix=""):
+        """Every entry below the active panel's folder as "copy file details" shows
+        it, depth first, each row's name replaced by its path from that folder
+        ("/" between levels; a folder's own name without the brackets the panel
+        puts around it)."""
+        rows = [line.split("\t") for line in self.copy("cm_CopyFileDetailsToClip",
+                                                          allow_empty=True).splitlines()]
+        found = []
+        for index, row in enumerate(rows):
+            folder = len(row) > 1 and row[1] == "<DIR>" and row[0].startswith("[") \
+                and row[0].endswith("]")
+            name = row[0][1:-1] if folder else row[0]
+            found.append([prefix + name] + row[1:])
+            if folder:
+                self.enter_row(index)
+                found += self.tree(prefix + name + "/")
+                self.leave()
+        return found
 
     # ---- what the host drew ----
 

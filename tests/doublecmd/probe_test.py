@@ -21,6 +21,7 @@ TMP = os.environ.get("DC_TEST_TMP", "/tmp/doublecmd-probe")
 # 2023-11-14 22:13:20 and 2001-02-03 04:05:06 UTC, shown as local times.
 ROOT_DETAILS = [
     ["[DIR]", "<DIR>", "2001-02-03 05:05:06", "drwxr-xr-x"],
+    ["[EMPTY]", "<DIR>", "2001-02-03 05:05:06", "drwx------"],
     ["café.txt", "3", "2023-11-14 23:13:20", "-rw-------"],
     # 0x10, the Windows directory attribute, is no directory here: it is st_mode.
     ["dosattr10", "0", "2023-11-14 23:13:20", "-----w----"],
@@ -82,23 +83,20 @@ class ProbeTest(unittest.TestCase):
     def calls(self, lines, prefix):
         return [line for line in lines if line.startswith(prefix)]
 
-    def open_image(self, name):
-        self.host.start(os.path.join(self.files, name), self.out)
-        self.host.key("Return")
-        self.host.idle(1)
+    def open_image(self, name, other=None):
+        self.host.open_image(os.path.join(self.files, name), other or self.out)
 
     def check_listing(self, name, read_header, record_size):
         self.open_image(name)
         host = self.host
-        self.assertEqual(details(host.copy("cm_CopyFileDetailsToClip")), ROOT_DETAILS)
-        # "/" nests: the flat view shows the file of DIR under it.
-        host.command("cm_FlatView")
-        host.idle(0.5)
-        image = os.path.join(self.files, name)
-        self.assertEqual(sorted(host.copy("cm_CopyFullNamesToClip").splitlines()), sorted(
-            f"{image}/{n}" for n in ("DIR/inner.bin", "café.txt", "dosattr10", "readme.txt",
-                                     "ro.bin", "WIN\\back.bin")))
-        host.command("cm_FlatView")
+        # "/" nests: DIR's file shows inside DIR.
+        tree = [row[:4] for row in host.tree()]
+        for row in tree:
+            row[1] = row[1].replace(" ", "")
+        expected = [["DIR"] + ROOT_DETAILS[0][1:],
+                    ["DIR/inner.bin", "5", "2001-02-03 05:05:06", "-rw-r--r--"],
+                    ["EMPTY"] + ROOT_DETAILS[1][1:]] + ROOT_DETAILS[2:]
+        self.assertEqual(tree, expected)
         log = self.probe_log()
         # The host clears the whole packed record before every call, also what the
         # probe wrote into it the call before, and nothing tells of a longer one.
@@ -148,6 +146,7 @@ class ProbeTest(unittest.TestCase):
                          "caf\\xC3\\xA9.txt", "ro.bin")])
         self.assertIn("ProcessFile op=0 DestPath=[(null)] DestName=[]", log)
         self.assertEqual(os.path.getsize(os.path.join(self.out, "DIR", "inner.bin")), 5)
+        self.assertTrue(os.path.isdir(os.path.join(self.out, "EMPTY")))
         self.assertEqual(os.path.getsize(os.path.join(self.out, "café.txt")), 3)
 
     def copy_in(self):
@@ -163,10 +162,8 @@ class ProbeTest(unittest.TestCase):
         return self.probe_log()
 
     def copy_in_and_delete(self, name, pack, delete, src_path, shown_names, sub_path):
-        self.host.start(os.path.join(self.files, name), os.path.join(self.files, "src"))
+        self.open_image(name, os.path.join(self.files, "src"))
         host = self.host
-        host.key("Return")
-        host.idle(1)
         log = self.copy_in()
         packed = [line for line in log if line.startswith(pack)]
         self.assertEqual(packed[0], f"{pack} PackedFile=[{self.files}/{name}] SubPath=[(null)] "
@@ -182,8 +179,7 @@ class ProbeTest(unittest.TestCase):
         self.assertEqual(packed[0], f"{pack} PackedFile=[{self.files}/{name}] SubPath=[{sub_path}] "
                                     f"SrcPath=[{src_path}] Flags=2")
         host.command("cm_FocusSwap")
-        host.key("Return")  # the cursor is on "..": back to the image's root
-        host.idle(1)
+        host.leave()
         self.probe_log()
         host.command("cm_MarkMarkAll")
         host.command("cm_Delete")
@@ -194,7 +190,7 @@ class ProbeTest(unittest.TestCase):
         log = self.probe_log()
         # A folder with what it holds is named "DIR/*.*".
         self.assertEqual(self.calls(log, delete + " item"),
-                         [f"{delete} item [{n}]" for n in ["DIR/*.*"] + shown_names])
+                         [f"{delete} item [{n}]" for n in ["DIR/*.*", "EMPTY/*.*"] + shown_names])
 
     def test_copy_in_and_delete_wide(self):
         self.copy_in_and_delete("two.prw", "PackFilesW", "DeleteFilesW", f"{self.files}/src/", [
@@ -214,9 +210,10 @@ class ProbeTest(unittest.TestCase):
         # wide probe alone is given the files here, so its radio button is chosen.
         self.host.packers = [self.host.packers[1]]
         self.host.rewrite_config()
-        self.host.start(self.out, os.path.join(self.files, "src"))
+        source = os.path.join(self.files, "src", "a.txt")
+        self.host.start(source, self.out)
         host = self.host
-        host.command("cm_FocusSwap")
+        host.wait_cursor(source)
         host.command("cm_MarkMarkAll")
         host.command("cm_PackFiles")
         dialog = host.wait_window("^Pack files$")
@@ -232,8 +229,10 @@ class ProbeTest(unittest.TestCase):
                          ["PackFilesW item [a.txt]", "PackFilesW item [sub/]", "PackFilesW item [sub/b.txt]"])
 
     def test_message_box(self):
-        self.host.start(os.path.join(self.files, "msgbox.prb"), self.out)
+        image = os.path.join(self.files, "msgbox.prb")
+        self.host.start(image, self.out)
         host = self.host
+        host.wait_cursor(image)
         mark = host.mark()
         host.key("Return")
         # The host's MessageBox (from ExtensionInitialize) is a top-level window with
@@ -252,6 +251,7 @@ class ProbeTest(unittest.TestCase):
 
     def test_content_columns(self):
         self.host.start(os.path.join(self.files, "image.pdx"), self.out)
+        self.host.wait_cursor(os.path.join(self.files, "image.pdx"))
         rows = [r for r in details(self.host.copy("cm_CopyFileDetailsToClip"), 7)
                 if r[0] == "image.pdx"]
         self.assertEqual(rows[0][4:], ["123456", "5000000000", "probe text"])

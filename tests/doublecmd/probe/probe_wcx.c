@@ -173,6 +173,7 @@ static const Entry entries[] = {
     {"readme.txt", 1234, T1, S_IFREG | 0644},
     {"DIR", 0, T2, S_IFDIR | 0755},
     {"DIR/inner.bin", 5, T2, S_IFREG | 0644},
+    {"EMPTY", 0, T2, S_IFDIR | 0700},
     {"WIN\\back.bin", 7, T1, S_IFREG | 0644},
     {"dosattr10", 0, T1, 0x10},
     {"caf\xC3\xA9.txt", 3, T1, S_IFREG | 0600},
