@@ -327,6 +327,21 @@ class Host:
         self.key("Home", *["Down"] * (index + 1), "Return")
         self.idle(0.7)
 
+    def open_named(self, name, seconds=30):
+        """Opens the entry called `name` in the active panel's folder (an image
+        through its plug-in, or a folder) and waits until the panel lists it; an
+        image is opened after another in one session so."""
+        rows = [line.split("\t")[0] for line in
+                self.copy("cm_CopyFileDetailsToClip").splitlines()]
+        if name not in rows:
+            raise HostError(f"{name} is not in the panel: {rows}")
+        folder = os.path.dirname(self.cursor_name())
+        self.enter_row(rows.index(name))
+        path = os.path.join(folder, name)
+        self._wait(lambda: any(n.startswith(path + "/") for n in
+                               self.copy("cm_CopyFullNamesToClip", allow_empty=True).splitlines()),
+                   seconds, f"{path} did not open")
+
     def leave(self):
         """Goes up one level through the ".." row."""
         self.key("Home", "Return")

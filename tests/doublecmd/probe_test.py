@@ -87,8 +87,11 @@ class ProbeTest(unittest.TestCase):
         self.host.open_image(os.path.join(self.files, name), other or self.out)
 
     def check_listing(self, name, read_header, record_size):
-        self.open_image(name)
+        # Opened from the folder's listing, after another image was open.
+        self.open_image("one.prb", self.files)
         host = self.host
+        host.leave()
+        host.open_named(name)
         # "/" nests: DIR's file shows inside DIR.
         tree = [row[:4] for row in host.tree()]
         for row in tree:
