@@ -320,12 +320,38 @@ class Host:
                                self.copy("cm_CopyFullNamesToClip", allow_empty=True).splitlines()),
                    seconds, f"{image} did not open")
 
-    def enter_row(self, index):
+    def current_folder(self):
+        """The folder of the active panel's entries (inside an image too)."""
+        names = self.copy("cm_CopyFullNamesToClip").splitlines()
+        return os.path.dirname(names[0])
+
+    def listed_in(self, folder):
+        """Whether the active panel lists the inside of `folder`. An empty folder
+        holds nothing but "..", whose details are empty."""
+        if not self.copy("cm_CopyFileDetailsToClip", allow_empty=True):
+            return True
+        names = self.copy("cm_CopyFullNamesToClip", allow_empty=True).splitlines()
+        return all(n.startswith(folder + "/") for n in names)
+
+    def enter_row(self, index, folder=None, seconds=30):
         """Opens the entry on row `index` of the active panel's listing (rows as
         "copy file details" gives them; the ".." row above them is not counted):
-        a folder, or an image through its plug-in."""
+        a folder, or an image through its plug-in. With `folder` (its full name),
+        waits until the panel lists it."""
         self.key("Home", *["Down"] * (index + 1), "Return")
-        self.idle(0.7)
+        if folder:
+            self._wait(lambda: self.listed_in(folder), seconds, f"{folder} did not open")
+        else:
+            self.idle(0.7)
+
+    def leave(self, folder=None, seconds=30):
+        """Goes up one level through the ".." row; with `folder` (the one left),
+        waits until the panel lists its parent."""
+        self.key("Home", "Return")
+        if folder:
+            self._wait(lambda: not self.listed_in(folder), seconds, f"{folder} was not left")
+        else:
+            self.idle(0.7)
 
     def open_named(self, name, seconds=30):
         """Opens the entry called `name` in the active panel's folder (an image
@@ -335,35 +361,29 @@ class Host:
                 self.copy("cm_CopyFileDetailsToClip").splitlines()]
         if name not in rows:
             raise HostError(f"{name} is not in the panel: {rows}")
-        folder = os.path.dirname(self.cursor_name())
-        self.enter_row(rows.index(name))
-        path = os.path.join(folder, name)
-        self._wait(lambda: any(n.startswith(path + "/") for n in
-                               self.copy("cm_CopyFullNamesToClip", allow_empty=True).splitlines()),
-                   seconds, f"{path} did not open")
+        path = self.current_folder() + "/" + name
+        self.enter_row(rows.index(name), path, seconds)
 
-    def leave(self):
-        """Goes up one level through the ".." row."""
-        self.key("Home", "Return")
-        self.idle(0.7)
-
-    def tree(self, prefix=""):
+    def tree(self, folder=None, prefix=""):
         """Every entry below the active panel's folder as "copy file details" shows
         it, depth first, each row's name replaced by its path from that folder
         ("/" between levels; a folder's own name without the brackets the panel
         puts around it)."""
+        if folder is None:
+            folder = self.current_folder()
         rows = [line.split("\t") for line in self.copy("cm_CopyFileDetailsToClip",
                                                           allow_empty=True).splitlines()]
         found = []
         for index, row in enumerate(rows):
-            folder = len(row) > 1 and row[1] == "<DIR>" and row[0].startswith("[") \
+            is_folder = len(row) > 1 and row[1] == "<DIR>" and row[0].startswith("[") \
                 and row[0].endswith("]")
-            name = row[0][1:-1] if folder else row[0]
+            name = row[0][1:-1] if is_folder else row[0]
             found.append([prefix + name] + row[1:])
-            if folder:
-                self.enter_row(index)
-                found += self.tree(prefix + name + "/")
-                self.leave()
+            if is_folder:
+                inside = folder + "/" + name
+                self.enter_row(index, inside)
+                found += self.tree(inside, prefix + name + "/")
+                self.leave(inside)
         return found
 
     # ---- what the host drew ----

@@ -90,7 +90,7 @@ class ProbeTest(unittest.TestCase):
         # Opened from the folder's listing, after another image was open.
         self.open_image("one.prb", self.files)
         host = self.host
-        host.leave()
+        host.leave(os.path.join(self.files, "one.prb"))
         host.open_named(name)
         # "/" nests: DIR's file shows inside DIR.
         tree = [row[:4] for row in host.tree()]
@@ -175,14 +175,13 @@ class ProbeTest(unittest.TestCase):
                          [f"{pack} item [a.txt]", f"{pack} item [sub/]", f"{pack} item [sub/b.txt]"])
         # Into a folder of the image: its path is SubPath.
         host.command("cm_FocusSwap")
-        host.key("Down", "Return")
-        host.idle(1)
+        host.enter_row(0, f"{self.files}/{name}/DIR")
         log = self.copy_in()
         packed = [line for line in log if line.startswith(pack)]
         self.assertEqual(packed[0], f"{pack} PackedFile=[{self.files}/{name}] SubPath=[{sub_path}] "
                                     f"SrcPath=[{src_path}] Flags=2")
         host.command("cm_FocusSwap")
-        host.leave()
+        host.leave(f"{self.files}/{name}/DIR")
         self.probe_log()
         host.command("cm_MarkMarkAll")
         host.command("cm_Delete")
