@@ -213,6 +213,12 @@ class Host:
     # ---- windows and keys ----
 
     @staticmethod
+    def wait(probe, seconds, message):
+        """Calls `probe` until it gives something true, which it returns; raises
+        HostError with `message` after `seconds`."""
+        return Host._wait(probe, seconds, message)
+
+    @staticmethod
     def _wait(probe, seconds, message):
         end = time.monotonic() + seconds
         while True:
