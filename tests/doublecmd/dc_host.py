@@ -264,7 +264,10 @@ class Host:
         """Runs one of the host's commands through the key bound to it."""
         self.key(xdotool_key(KEYS[name]), window=window)
 
-    def type_text(self, text):
+    def type_text(self, text, window=None):
+        """Types `text` into the focused control of `window` (the main one by
+        default), once that window has the focus."""
+        self.activate(window or self.main)
         _xdotool("type", "--delay", "5", text, env=self.env)
 
     def idle(self, seconds=0.3):
@@ -416,6 +419,10 @@ class Host:
         self.idle(0.5)
         title = _xdotool("getwindowname", window, env=self.env).rstrip("\n")
         return window, title, self.texts_since(mark)
+
+    def describe(self):
+        """The host's windows, for a failure's message."""
+        return f"windows {self.windows()}" if self.env and self.alive() else "the host is not running"
 
     def picture(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True)

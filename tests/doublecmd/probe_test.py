@@ -70,8 +70,15 @@ class ProbeTest(unittest.TestCase):
             environment={"DC_PROBE_LOG": self.log, "TZ": "Europe/Prague"})
 
     def tearDown(self):
-        if hasattr(self, "host"):
-            self.host.stop()
+        if not hasattr(self, "host"):
+            return
+        result = getattr(self._outcome, "result", None)
+        if result is not None and self.host.env and any(
+                test is self for test, _ in result.failures + result.errors):
+            picture = os.path.join(self.work, "failure.png")
+            self.host.picture(picture)
+            print(f"\n{self.id()}: {self.host.describe()}; the screen: {picture}")
+        self.host.stop()
 
     def probe_log(self):
         """The probe's log since the last call, without the per-entry listing calls."""
@@ -219,8 +226,9 @@ class ProbeTest(unittest.TestCase):
         host.command("cm_MarkMarkAll")
         host.command("cm_PackFiles")
         dialog = host.wait_window("^Pack files$")
+        host.idle(0.5)
         # The target path is selected: typing replaces it.
-        host.type_text(os.path.join(self.out, "new.prw"))
+        host.type_text(os.path.join(self.out, "new.prw"), window=dialog)
         host.key("Return", window=dialog)
         host.wait_window_gone(dialog)
         host.idle(1)
