@@ -82,6 +82,7 @@ class Host:
         self.extra_env = dict(environment or {})
         self.processes = []
         self.env = None
+        self.dc = None
         self.main = None
         self.rewrite_config()
 
@@ -163,19 +164,16 @@ class Host:
                                      "-screen", "0", "1280x800x24"], pass_fds=(fd.fileno(),),
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.processes.append(xvfb)
-        display = self._wait(lambda: open(display_file).read().strip(), 10, "Xvfb did not start")
+        # Xvfb writes the display's number and a line end once it accepts clients.
+        display = self._wait(lambda: (lambda t: t.endswith("\n") and t.strip())(open(display_file).read()),
+                             30, "Xvfb did not start")
         env = dict(os.environ)
         env.pop("WAYLAND_DISPLAY", None)
         env.update({"DISPLAY": ":" + display, "HOME": self.work, "LANG": "C.UTF-8",
                     "LC_ALL": "C.UTF-8", "NO_AT_BRIDGE": "1", "DC_TEXT_LOG": self.text_log})
         env.update(self.extra_env)
         self.env = env
-        self.processes.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
-                                               stderr=subprocess.DEVNULL))
-        self._wait(lambda: "window id" in subprocess.run(
-                       ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
-                       capture_output=True, text=True).stdout,
-                   10, "openbox did not start")
+        self._start_window_manager(env)
         host_env = dict(env)
         if self.preload:
             host_env["LD_PRELOAD"] = self.preload
@@ -190,6 +188,29 @@ class Host:
         # The panels are filled once the window shows; let the first listing finish.
         time.sleep(0.5)
         return self
+
+    def _start_window_manager(self, env, tries=3):
+        """Starts openbox and waits until it manages the display. On a busy machine
+        it was seen once in a few dozen starts to stay up without ever taking the
+        display; such a start is ended and made again."""
+        wm_log = os.path.join(self.work, "openbox.log")
+        for attempt in range(tries):
+            with open(wm_log, "w") as log:
+                wm = subprocess.Popen(["openbox"], env=env, stdout=log, stderr=subprocess.STDOUT)
+            self.processes.append(wm)
+            try:
+                self._wait(lambda: "window id" in subprocess.run(
+                               ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                               capture_output=True, text=True).stdout,
+                           15, "")
+                return
+            except HostError:
+                wm.kill()
+                wm.wait()
+                self.processes.remove(wm)
+        with open(wm_log) as log:
+            raise HostError(f"openbox did not take display {env['DISPLAY']} in {tries} starts: "
+                            f"{log.read()}")
 
     def stop(self):
         for process in reversed(self.processes):
@@ -208,7 +229,7 @@ class Host:
         self.stop()
 
     def alive(self):
-        return self.dc.poll() is None
+        return self.dc is not None and self.dc.poll() is None
 
     # ---- windows and keys ----
 
