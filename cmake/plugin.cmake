@@ -1,8 +1,9 @@
-# Building the deliverables and the native libraries.
+# Building the deliverables and the libraries of portable code.
 #
 # The support library (common/) is compiled into each deliverable with that
 # deliverable's text width and error caption, so it is a list of sources rather
-# than one library.
+# than one library. Each plug-in's own code is one library (<name>_core) that
+# its Windows DLL, its Linux library and its tests link.
 
 # The project's version for the code (project_version.h), as the version
 # resource has it.
@@ -20,8 +21,13 @@ set(COMMON_PORTABLE_SOURCES
   ${PROJECT_SOURCE_DIR}/common/counting_set.cpp
   ${PROJECT_SOURCE_DIR}/common/naming.cpp
   ${PROJECT_SOURCE_DIR}/common/settings.cpp
+  ${PROJECT_SOURCE_DIR}/common/profile_settings.cpp
+  ${PROJECT_SOURCE_DIR}/common/profile_text.cpp
   ${PROJECT_SOURCE_DIR}/common/naming_settings.cpp
   ${PROJECT_SOURCE_DIR}/common/about_text.cpp
+  ${PROJECT_SOURCE_DIR}/common/utf.cpp
+  ${PROJECT_SOURCE_DIR}/common/source_list.cpp
+  ${PROJECT_SOURCE_DIR}/common/image_update.cpp
 )
 set(COMMON_WINDOWS_SOURCES
   ${PROJECT_SOURCE_DIR}/common/os_win.cpp
@@ -29,6 +35,23 @@ set(COMMON_WINDOWS_SOURCES
   ${PROJECT_SOURCE_DIR}/common/file_handle_win.cpp
   ${PROJECT_SOURCE_DIR}/common/settings_win.cpp
   ${PROJECT_SOURCE_DIR}/common/dialog_win.cpp
+  ${PROJECT_SOURCE_DIR}/common/system_path_win.cpp
+  ${PROJECT_SOURCE_DIR}/common/file_ops_win.cpp
+  ${PROJECT_SOURCE_DIR}/common/file_times_win.cpp
+  ${PROJECT_SOURCE_DIR}/common/host_record_win.cpp
+)
+# Everything of the POSIX side but the process's own services (os_posix.cpp in
+# the Linux libraries, a stand-in in the native tests).
+set(COMMON_POSIX_SOURCES
+  ${PROJECT_SOURCE_DIR}/common/error_display_posix.cpp
+  ${PROJECT_SOURCE_DIR}/common/file_handle_posix.cpp
+  ${PROJECT_SOURCE_DIR}/common/settings_posix.cpp
+  ${PROJECT_SOURCE_DIR}/common/system_path_posix.cpp
+  ${PROJECT_SOURCE_DIR}/common/file_ops_posix.cpp
+  ${PROJECT_SOURCE_DIR}/common/file_times_posix.cpp
+  ${PROJECT_SOURCE_DIR}/common/host_record_posix.cpp
+  ${PROJECT_SOURCE_DIR}/common/host_services.cpp
+  ${PROJECT_SOURCE_DIR}/common/about_box_posix.cpp
 )
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -37,50 +60,95 @@ else()
   set(PLUGIN_BITS 32)
 endif()
 
-# add_plugin(<name> KIND wcx|wdx CAPTION <text> DEF <file> DESCRIPTION <text>
-#            [WIDE] [RC <file>] SOURCES ...)
-# Builds <name>.<kind> (32-bit) or <name>.<kind>64 (64-bit) into bin/; the
-# target is <name>_<kind>. Every deliverable carries a version resource (the
-# project's version, DESCRIPTION, its file name); RC adds its own resource script
-# (dialog templates). Every export named in the .def file must be defined, with
-# the host's type, in a source that ends with #include PLUGIN_EXPORT_CHECKS.
-function(add_plugin name)
-  cmake_parse_arguments(P "WIDE" "KIND;CAPTION;DEF;DESCRIPTION;RC" "SOURCES;COMMON" ${ARGN})
-  if(NOT P_COMMON)
-    set(P_COMMON ${COMMON_PORTABLE_SOURCES} ${COMMON_WINDOWS_SOURCES})
+# Compile options of the code that goes into a deliverable: no exceptions and no
+# run-time type information. The native test build keeps both, since tests
+# derive from the plug-ins' interfaces.
+if(WIN32 OR PLUGINS_ONLY)
+  set(DELIVERABLE_OPTIONS -fno-exceptions -fno-rtti)
+else()
+  set(DELIVERABLE_OPTIONS "")
+endif()
+
+# add_plugin_core(<target> SOURCES ... [WINDOWS ...] [POSIX ...] [LIBS ...]):
+# the portable code of one plug-in (or of an area the plug-ins share) and its
+# platform files as the build chooses them, as one static library that the
+# deliverable, its tests and its fuzzers link. The support library (common/) is
+# not in it: each deliverable compiles that with its own caption and width.
+function(add_plugin_core target)
+  cmake_parse_arguments(C "" "" "SOURCES;WINDOWS;POSIX;LIBS" ${ARGN})
+  if(WIN32)
+    add_library(${target} STATIC ${C_SOURCES} ${C_WINDOWS})
+  else()
+    add_library(${target} STATIC ${C_SOURCES} ${C_POSIX})
+    set_property(GLOBAL APPEND PROPERTY NATIVE_TEST_LIBS ${target})
   endif()
+  target_compile_options(${target} PRIVATE ${DELIVERABLE_OPTIONS})
+  target_link_libraries(${target} PUBLIC ${C_LIBS})
+endfunction()
+
+# add_plugin(<name> KIND wcx|wdx CAPTION <text> DEF <file> DESCRIPTION <text>
+#            [WIDE] [RC <file>] CORE <target> SOURCES ... [WINDOWS ...] [POSIX ...])
+# Windows: builds <name>.<kind> (32-bit) or <name>.<kind>64 (64-bit) into bin/;
+# every DLL carries a version resource (the project's version, DESCRIPTION, its
+# file name); RC adds its own resource script (dialog templates). Linux: builds
+# <name>.<kind>, a shared library whose only exports are the .def file's names
+# and ExtensionInitialize. The target is <name>_<kind>. Every export named in
+# the .def file must be defined, with the host's type, in a source that ends
+# with #include PLUGIN_EXPORT_CHECKS.
+function(add_plugin name)
+  cmake_parse_arguments(P "WIDE" "KIND;CAPTION;DEF;DESCRIPTION;RC;CORE" "SOURCES;WINDOWS;POSIX" ${ARGN})
   # The packer and the content plug-in may share a name (Parvel): the target is
   # named after the kind as well.
   set(target ${name}_${P_KIND})
-  set(suffix ".${P_KIND}")
-  if(PLUGIN_BITS EQUAL 64)
-    set(suffix ".${P_KIND}64")
-  endif()
-  set(VERSION_FILE_NAME "${name}${suffix}")
-  set(VERSION_INTERNAL_NAME "${name}")
-  set(VERSION_DESCRIPTION "${P_DESCRIPTION}")
-  set(version_rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${version_rc} @ONLY)
   set(export_checks ${CMAKE_CURRENT_BINARY_DIR}/${target}_export_checks.h)
   write_export_checks(${P_DEF} ${export_checks})
-  add_library(${target} SHARED ${P_SOURCES} ${P_COMMON}
-    ${PROJECT_SOURCE_DIR}/common/new_delete_win.cpp ${P_DEF} ${version_rc} ${P_RC})
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} PREFIX "" SUFFIX "${suffix}"
-    RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
   if(P_WIDE)
     set(wide 1)
   else()
     set(wide 0)
   endif()
+  if(WIN32)
+    set(suffix ".${P_KIND}")
+    if(PLUGIN_BITS EQUAL 64)
+      set(suffix ".${P_KIND}64")
+    endif()
+    set(VERSION_FILE_NAME "${name}${suffix}")
+    set(VERSION_INTERNAL_NAME "${name}")
+    set(VERSION_DESCRIPTION "${P_DESCRIPTION}")
+    set(version_rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${version_rc} @ONLY)
+    add_library(${target} SHARED ${P_SOURCES} ${P_WINDOWS} ${COMMON_PORTABLE_SOURCES} ${COMMON_WINDOWS_SOURCES}
+      ${PROJECT_SOURCE_DIR}/common/new_delete.cpp ${P_DEF} ${version_rc} ${P_RC})
+    # Only the .def file's names leave the DLL: without this, a .def that lists
+    # nothing yet would make the linker export every symbol.
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
+      -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols)
+    target_link_libraries(${target} PRIVATE ${P_CORE} user32 gdi32 kernel32)
+  else()
+    set(suffix ".${P_KIND}")
+    set(version_script ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+    write_version_script(${P_DEF} ${version_script})
+    add_library(${target} MODULE ${P_SOURCES} ${P_POSIX} ${COMMON_PORTABLE_SOURCES} ${COMMON_POSIX_SOURCES}
+      ${PROJECT_SOURCE_DIR}/common/os_posix.cpp ${PROJECT_SOURCE_DIR}/common/new_delete.cpp)
+    # Everything but the host's names stays inside: the library's own
+    # allocation operators above all, which must not replace the host's.
+    target_link_options(${target} PRIVATE -Wl,--version-script=${version_script}
+      -Wl,--as-needed -static-libstdc++ -static-libgcc)
+    # Every symbol resolved inside; a fuzzing build leaves its coverage hooks
+    # to the fuzzer that loads the library.
+    if(NOT FUZZ)
+      target_link_options(${target} PRIVATE -Wl,-z,defs)
+    endif()
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${version_script})
+    find_package(Threads REQUIRED)
+    target_link_libraries(${target} PRIVATE ${P_CORE} Threads::Threads ${CMAKE_DL_LIBS})
+  endif()
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} PREFIX "" SUFFIX "${suffix}"
+    RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
   target_compile_definitions(${target} PRIVATE
     "PLUGIN_ERROR_CAPTION=\"${P_CAPTION}\"" COMMON_TEXT_WIDE=${wide}
     "PLUGIN_EXPORT_CHECKS=\"${export_checks}\"")
-  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
-  # Only the .def file's names leave the DLL: without this, a .def that lists
-  # nothing yet would make the linker export every symbol.
-  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
-    -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols)
-  target_link_libraries(${target} PRIVATE user32 gdi32 kernel32)
+  target_compile_options(${target} PRIVATE ${DELIVERABLE_OPTIONS})
 endfunction()
 
 # The exports of a .def file as checks that the function behind each name has
@@ -103,13 +171,20 @@ function(write_export_checks def out)
   file(CONFIGURE OUTPUT ${out} CONTENT "${text}" @ONLY)
 endfunction()
 
-# add_native_library(<name> SOURCES ...): portable code for the unit tests and
-# fuzzers, linked into the unit-test program automatically.
-function(add_native_library name)
-  cmake_parse_arguments(N "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} STATIC ${N_SOURCES})
-  target_link_libraries(${name} PUBLIC ${N_LIBS} common_native)
-  set_property(GLOBAL APPEND PROPERTY NATIVE_TEST_LIBS ${name})
+# The Linux library's version script from the .def file: the host's names and
+# ExtensionInitialize global, every other symbol local.
+function(write_version_script def out)
+  file(STRINGS ${def} lines)
+  set(text "# Generated from ${def}.\n{\n  global:\n    ExtensionInitialize;\n")
+  foreach(line ${lines})
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^(LIBRARY|EXPORTS)")
+      continue()
+    endif()
+    string(APPEND text "    ${line};\n")
+  endforeach()
+  string(APPEND text "  local:\n    *;\n};\n")
+  file(CONFIGURE OUTPUT ${out} CONTENT "${text}" @ONLY)
 endfunction()
 
 # test_fixtures: images and byte helpers for tests, samples and benchmarks

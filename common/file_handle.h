@@ -39,6 +39,15 @@ class fileHandle {
   bool Write(const void* buffer, uint64_t count);
   bool Seek(int64_t offset);
   bool SeekToEnd();
+  // Cuts the file (or lengthens it, with zeros) at the current position.
+  bool SetEnd();
+  // Writes what the file's cache holds to the disk.
+  bool Flush();
+  // Writes the changed pages of the mapped view back to the file.
+  bool FlushView();
+  // Asks the file system to keep unwritten ranges of the file unallocated; a
+  // file system that cannot is no failure.
+  void MakeSparse();
   // File times as FILETIME values; a null pointer leaves that time alone.
   bool GetTimes(uint64_t* creation, uint64_t* lastAccess, uint64_t* lastWrite);
   bool SetTimes(const uint64_t* creation, const uint64_t* lastAccess, const uint64_t* lastWrite);
@@ -51,6 +60,7 @@ class fileHandle {
   uint8_t* MutableView() { return view_; }
   uint64_t MappedSize() const { return mappedSize_; }
   bool IsEmptyMapping() const { return mapping_ == kEmptyMarker; }
+  bool IsMapped() const { return mapping_ != 0; }
   uint32_t LastError() const { return lastError_; }
   // The OS file handle, for operations this class does not wrap.
   void* OsHandle() const;

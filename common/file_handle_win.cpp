@@ -248,6 +248,37 @@ bool fileHandle::SeekToEnd() {
   return true;
 }
 
+bool fileHandle::SetEnd() {
+  if (!SetEndOfFile(reinterpret_cast<HANDLE>(~handle_))) {
+    RecordLast();
+    return false;
+  }
+  return true;
+}
+
+bool fileHandle::Flush() {
+  if (!FlushFileBuffers(reinterpret_cast<HANDLE>(~handle_))) {
+    RecordLast();
+    return false;
+  }
+  return true;
+}
+
+bool fileHandle::FlushView() {
+  if (mappedSize_ == 0 || view_ == nullptr) return true;
+  if (!FlushViewOfFile(view_, 0)) {
+    RecordLast();
+    return false;
+  }
+  return true;
+}
+
+void fileHandle::MakeSparse() {
+  constexpr DWORD kSetSparse = 0x000900C4;  // FSCTL_SET_SPARSE
+  DWORD returned = 0;
+  (void)DeviceIoControl(reinterpret_cast<HANDLE>(~handle_), kSetSparse, nullptr, 0, nullptr, 0, &returned, nullptr);
+}
+
 namespace {
 FILETIME ToFileTime(uint64_t value) {
   FILETIME time;

@@ -21,12 +21,12 @@ using OpenArchiveW = HandleType(WCX_API*)(tOpenArchiveDataW*);
 using ReadHeader = int(WCX_API*)(HandleType, tHeaderData*);
 using ReadHeaderExW = int(WCX_API*)(HandleType, tHeaderDataExW*);
 using ProcessFile = int(WCX_API*)(HandleType, int, char*, char*);
-using ProcessFileW = int(WCX_API*)(HandleType, int, wchar_t*, wchar_t*);
+using ProcessFileW = int(WCX_API*)(HandleType, int, HostWideChar*, HostWideChar*);
 using CloseArchive = int(WCX_API*)(HandleType);
 using PackFiles = int(WCX_API*)(char*, char*, char*, char*, int);
-using PackFilesW = int(WCX_API*)(wchar_t*, wchar_t*, wchar_t*, wchar_t*, int);
+using PackFilesW = int(WCX_API*)(HostWideChar*, HostWideChar*, HostWideChar*, HostWideChar*, int);
 using DeleteFiles = int(WCX_API*)(char*, char*);
-using DeleteFilesW = int(WCX_API*)(wchar_t*, wchar_t*);
+using DeleteFilesW = int(WCX_API*)(HostWideChar*, HostWideChar*);
 using GetPackerCaps = int(WCX_API*)();
 using ConfigurePacker = void(WCX_API*)(HWND__*, HINSTANCE__*);
 using SetChangeVolProc = void(WCX_API*)(HandleType, tChangeVolProc);
@@ -38,7 +38,7 @@ using SetProcessDataProcW = void(WCX_API*)(HandleType, tProcessDataProcW);
 using ContentGetDetectString = int(WDX_API*)(char*, int);
 using ContentGetSupportedField = int(WDX_API*)(int, char*, char*, int);
 using ContentGetValue = int(WDX_API*)(char*, int, int, void*, int, int);
-using ContentGetValueW = int(WDX_API*)(wchar_t*, int, int, void*, int, int);
+using ContentGetValueW = int(WDX_API*)(HostWideChar*, int, int, void*, int, int);
 
 }  // namespace host_export
 

@@ -1,45 +1,16 @@
-// The native stand-in for the operating-system services, used by unit tests and
-// fuzzers. It keeps recently freed blocks readable for a while (as a real process
-// heap keeps small freed blocks mapped), so that the guarded heap's double-free
-// check reads a cleared guard instead of touching released memory.
+// The operating-system services of the Linux builds.
 #include <pthread.h>
 #include <sched.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <ctime>
 
+#include "common/error_display.h"
 #include "common/os.h"
+#include "common/plugin_identity.h"
 
 namespace os {
-namespace {
-
-constexpr size_t kQuarantineSlots = 256;
-
-struct Quarantine {
-  std::mutex lock;
-  void* blocks[kQuarantineSlots] = {};
-  size_t next = 0;
-
-  void Keep(void* block) {
-    std::lock_guard<std::mutex> hold(lock);
-    free(blocks[next]);
-    blocks[next] = block;
-    next = (next + 1) % kQuarantineSlots;
-  }
-  ~Quarantine() {
-    for (void* block : blocks) free(block);
-  }
-};
-
-Quarantine& TheQuarantine() {
-  static Quarantine quarantine;
-  return quarantine;
-}
-
-}  // namespace
 
 void* HeapAllocZero(size_t bytes) { return calloc(1, bytes); }
 
@@ -49,28 +20,29 @@ void* HeapReAllocZero(void* block, size_t oldBytes, size_t newBytes) {
   return moved;
 }
 
-void HeapRelease(void* block, size_t) { TheQuarantine().Keep(block); }
+void HeapRelease(void* block, size_t) { free(block); }
 
 void YieldThread() { sched_yield(); }
 
 uint64_t SystemTimeAsFileTime() {
-  using namespace std::chrono;
   // 100-ns units since 1601-01-01, as the Windows system time.
   constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
-  auto since = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
-  return kUnixEpochAsFileTime + static_cast<uint64_t>(since) / 100;
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return kUnixEpochAsFileTime + uint64_t(now.tv_sec) * 10000000u + uint64_t(now.tv_nsec) / 100u;
 }
 
 uint64_t PerformanceCounter() {
-  using namespace std::chrono;
-  return static_cast<uint64_t>(steady_clock::now().time_since_epoch().count());
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 }
 
+// As on Windows, only the calling thread ends: the host and its other threads
+// go on.
 void ShowFatalAndEndThread(const char* boxText) {
-  fprintf(stderr, "[fatal error] %s\n", boxText);
-  fflush(stderr);
-  // Natively a fatal error ends the process: tests observe it as a death.
-  _Exit(10);
+  ShowErrorBox(boxText, nullptr);
+  pthread_exit(reinterpret_cast<void*>(uintptr_t{10}));
 }
 
 }  // namespace os

@@ -28,6 +28,10 @@ class ProfileSettings final : public Settings {
   // while no path is known or when it does not fit in `size` characters.
   bool BesideModule(const char* name, Ch* out, size_t size) const;
 
+  // The stored text of `key` into `out` (`size` units with the terminator),
+  // cut to fit; returns the units read, 0 when the key is missing or no path
+  // is known.
+  uint32_t ReadText(const char* key, Ch* out, uint32_t size);
   int ReadIntOr(const char* key, int missing) override;
   bool ReadRecord(const char* key, void* buffer, uint32_t size) override;
   Status WriteUInt(const char* key, uint32_t value) override;

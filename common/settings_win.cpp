@@ -65,6 +65,13 @@ BOOL ProfileStruct(const wchar_t* section, const wchar_t* key, void* buffer, UIN
   return GetPrivateProfileStructW(section, key, buffer, size, path);
 }
 
+DWORD ProfileText(const char* section, const char* key, char* out, DWORD size, const char* path) {
+  return GetPrivateProfileStringA(section, key, "", out, size, path);
+}
+DWORD ProfileText(const wchar_t* section, const wchar_t* key, char16_t* out, DWORD size, const wchar_t* path) {
+  return GetPrivateProfileStringW(section, key, L"", reinterpret_cast<wchar_t*>(out), size, path);
+}
+
 BOOL WriteProfileText(const char* section, const char* key, const char* text, const char* path) {
   return WritePrivateProfileStringA(section, key, text, path);
 }
@@ -101,15 +108,10 @@ bool ProfileSettings<Ch>::StartUp(void* module, const char* fileName, uint32_t l
 }
 
 template <typename Ch>
-bool ProfileSettings<Ch>::BesideModule(const char* name, Ch* out, size_t size) const {
-  size_t nameLength = strlen(name);
-  if (!known_ || folderLength_ + nameLength + 1 > size) {
-    if (size > 0) out[0] = 0;
-    return false;
-  }
-  memcpy(out, path_, folderLength_ * sizeof(Ch));
-  for (size_t k = 0; k <= nameLength; ++k) out[folderLength_ + k] = Ch(static_cast<unsigned char>(name[k]));
-  return true;
+uint32_t ProfileSettings<Ch>::ReadText(const char* key, Ch* out, uint32_t size) {
+  if (size > 0) out[0] = 0;
+  if (!known_ || size == 0) return 0;
+  return ProfileText(Text<Ch>(section_).get(), Text<Ch>(key).get(), out, size, SystemPath(path_));
 }
 
 template <typename Ch>
@@ -131,23 +133,6 @@ Status ProfileSettings<Ch>::WriteText(const char* key, const char* text) {
   if (!WriteProfileText(Text<Ch>(section_).get(), Text<Ch>(key).get(), Text<Ch>(text).get(), SystemPath(path_)))
     return Status::OsError(GetLastError(), kSettingsSaveFailed);
   return Status::Success();
-}
-
-template <typename Ch>
-Status ProfileSettings<Ch>::WriteUInt(const char* key, uint32_t value) {
-  char digits[11];
-  size_t at = sizeof digits - 1;
-  digits[at] = 0;
-  do {
-    digits[--at] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  return WriteText(key, digits + at);
-}
-
-template <typename Ch>
-Status ProfileSettings<Ch>::WriteBool(const char* key, bool value) {
-  return WriteText(key, value ? "1" : "0");
 }
 
 template <typename Ch>

@@ -83,7 +83,7 @@ template <typename Ch>
 Status BasicString<Ch>::AppendPath(const Ch* component) {
   EnsureInitialised();
   if (length_ != 0 && !IsPathSeparator(data_[length_ - 1])) {
-    Status added = AppendChar(Ch('\\'));
+    Status added = AppendChar(PathSeparatorFor(data_[0]));
     if (added.failed()) return added;
   }
   if (IsPathSeparator(component[0])) ++component;

@@ -21,7 +21,8 @@ class BasicString {
   Status Append(const Ch* text);
   Status Append(const Ch* text, uint64_t count);
   Status AppendChar(Ch c);
-  // Appends a path component with exactly one separator in between.
+  // Appends a path component with exactly one separator in between (the one
+  // PathSeparatorFor gives for this path).
   Status AppendPath(const Ch* component);
   // Remove `count` characters at `position`; bad arguments fail with a message.
   Status Remove(uint64_t position, uint64_t count);
@@ -54,6 +55,14 @@ using WString = BasicString<char16_t>;
 template <typename Ch>
 constexpr bool IsPathSeparator(Ch c) {
   return c == Ch('\\') || c == Ch('/');
+}
+
+// The separator to put between the components of a path that begins with
+// `first`: a path from the root of a POSIX file system ("/home/...") takes "/",
+// any other ("C:\\...", "\\\\server\\...", a relative one) takes "\\".
+template <typename Ch>
+constexpr Ch PathSeparatorFor(Ch first) {
+  return first == Ch('/') ? Ch('/') : Ch('\\');
 }
 
 // Length of a NUL-terminated text of either width.

@@ -13,6 +13,14 @@
 #endif
 
 using WcxChar16 = char16_t;  // a WCHAR
+// The wide character as the exports are declared: the system's wchar_t on
+// Windows (16 bits there), char16_t elsewhere, where wchar_t is 32 bits wide
+// and the host still hands over UTF-16.
+#if defined(_WIN32)
+using HostWideChar = wchar_t;
+#else
+using HostWideChar = char16_t;
+#endif
 
 enum : int { PK_OM_LIST = 0, PK_OM_EXTRACT = 1 };
 enum : int { PK_SKIP = 0, PK_TEST = 1, PK_EXTRACT = 2 };
@@ -30,6 +38,12 @@ enum : int {
   PK_CAPS_HIDE = 256,
   PK_CAPS_ENCRYPT = 512,
 };
+
+// The Linux host declares its records packed (Pascal packed records): on
+// 64-bit their tails lie 4 to 8 bytes earlier than the C layout's.
+#if !defined(_WIN32)
+#pragma pack(push, 1)
+#endif
 
 struct tOpenArchiveData {
   char* ArcName;
@@ -90,6 +104,10 @@ struct tHeaderDataExW {
   char Reserved[1024];
 };
 
+#if !defined(_WIN32)
+#pragma pack(pop)
+#endif
+
 using tChangeVolProc = int(WCX_API*)(char* ArcName, int Mode);
 using tChangeVolProcW = int(WCX_API*)(WcxChar16* ArcName, int Mode);
 using tProcessDataProc = int(WCX_API*)(char* FileName, int Size);
@@ -98,7 +116,19 @@ using tProcessDataProcW = int(WCX_API*)(WcxChar16* FileName, int Size);
 // Hosts disagree on the 64-bit tail: the published declaration aligns CmtBuf
 // naturally, another host packs the record. Everything through FileAttr is at the
 // same offset in both; a plug-in never clears or writes past the packed size.
-#if UINTPTR_MAX > 0xFFFFFFFFu
+#if !defined(_WIN32)
+static_assert(offsetof(tOpenArchiveData, OpenMode) == 8 && offsetof(tOpenArchiveData, OpenResult) == 12 &&
+              offsetof(tOpenArchiveData, CmtBuf) == 16 && offsetof(tOpenArchiveData, CmtState) == 32 &&
+              sizeof(tOpenArchiveData) == 36, "tOpenArchiveData (packed)");
+static_assert(offsetof(tHeaderData, FileAttr) == 552 && offsetof(tHeaderData, CmtBuf) == 556 &&
+              offsetof(tHeaderData, CmtState) == 564 + sizeof(void*) && sizeof(tHeaderData) == 568 + sizeof(void*),
+              "tHeaderData (packed)");
+static_assert(offsetof(tHeaderDataExW, FileAttr) == 4136 && offsetof(tHeaderDataExW, CmtBuf) == 4140 &&
+              offsetof(tHeaderDataExW, Reserved) == 4152 + sizeof(void*) &&
+              sizeof(tHeaderDataExW) == 5176 + sizeof(void*), "tHeaderDataExW (packed)");
+constexpr size_t kHeaderDataSafeSize = sizeof(tHeaderData);
+constexpr size_t kHeaderDataExWSafeSize = sizeof(tHeaderDataExW);
+#elif UINTPTR_MAX > 0xFFFFFFFFu
 static_assert(offsetof(tOpenArchiveData, OpenMode) == 8 && offsetof(tOpenArchiveData, OpenResult) == 12 &&
               offsetof(tOpenArchiveData, CmtBuf) == 16 && offsetof(tOpenArchiveData, CmtState) == 32 &&
               sizeof(tOpenArchiveData) == 40, "tOpenArchiveData (64-bit)");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bsdos/view.h"
+#include "common/host_record.h"
 #include "fuzz/mbd_shape.h"
 #include "parvel_wcx/file_data.h"
 #include "parvel_wcx/listing.h"
@@ -60,8 +61,9 @@ void CheckRecord(const HeaderItem& item, const std::vector<uint8_t>& image) {
   Check(h.Flags == 0 && h.HostOS == 0 && h.FileCRC == 0 && h.UnpVer == 0 && h.Method == 0);
   Check(h.CmtBuf == nullptr && h.CmtBufSize == 0 && h.CmtSize == 0 && h.CmtState == 0);
   Check(h.PackSize == h.UnpSize && h.UnpSize >= -1 && h.UnpSize <= static_cast<int>(image.size()));
-  Check(ValidDosDateTime(static_cast<uint32_t>(h.FileTime)));
-  Check(h.FileAttr == (item.node->isDirectory ? 0x10 : 0));
+  Check(ValidDosDateTime(bsdos::entryDateTime(*item.node)));
+  Check(h.FileTime == HostFileTime(bsdos::entryDateTime(*item.node)));
+  Check(h.FileAttr == HostFileAttr(item.node->isDirectory));
   if (item.node->isDirectory) Check(h.UnpSize == 0);
   if (item.node->fileEntry != nullptr) {
     Check(item.node->fileEntry >= image.data() && item.node->fileEntry + kRecordSize <= image.data() + image.size());

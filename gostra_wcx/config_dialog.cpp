@@ -4,6 +4,8 @@
 
 #include "common/host_name_dialog.h"
 
+const char kGostraWhatItDoes[] = "Opens ZX Spectrum tape images (.tap) as archives";
+
 namespace {
 
 uint32_t EffectiveNumbering(const GostraConfig& config) {

@@ -6,6 +6,9 @@
 #include "common/dialog.h"
 #include "gostra_wcx/gostra_config.h"
 
+// What the about text says the plug-in does.
+extern const char kGostraWhatItDoes[];
+
 // Shows the dialog over `parent` from the template in `module`. On OK the
 // edited record replaces the current one and is saved (a failure is shown over
 // `parent`; the new options stay in effect).

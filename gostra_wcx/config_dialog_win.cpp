@@ -10,7 +10,6 @@
 
 namespace {
 
-const char kWhatItDoes[] = "Opens ZX Spectrum tape images (.tap) as archives";
 const char kInvalidPattern[] = "\nInvalid file name pattern!";
 const char kRestartNote[] = "\nPlease restart all instances of Total Commander to fully apply new Gostra settings!";
 
@@ -22,7 +21,7 @@ class AboutDialog : public Dialog<IDD_GOSTRA_ABOUT> {
  public:
   bool OnInit(uintptr_t, intptr_t) override {
     String about;
-    if (ComposeAboutText(about, "Gostra", kWhatItDoes).ok()) SetItemText(IDC_ABOUT_TEXT, about.CStr());
+    if (ComposeAboutText(about, "Gostra", kGostraWhatItDoes).ok()) SetItemText(IDC_ABOUT_TEXT, about.CStr());
     SetItemText(IDC_SETTINGS_PATH, GostraSettingsPath());
     ready = true;
     return true;

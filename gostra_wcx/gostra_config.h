@@ -42,7 +42,7 @@ void ReadGostraConfig(Settings& settings, GostraConfig& config);
 // first failure the result.
 Status WriteGostraConfig(Settings& settings, GostraConfig& record);
 
-// The plug-in's process-wide state (gostra_config_win.cpp).
+// The plug-in's process-wide state (gostra_state.cpp).
 GostraConfig& GetConfig(GostraConfig& out);
 Status SetConfig(const GostraConfig& record, bool save, bool show = false, WindowHandle owner = nullptr);
 // The current record overlaid with the settings file.

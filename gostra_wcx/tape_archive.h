@@ -22,6 +22,11 @@ struct TapeArchive {
   char archivePath[kArchivePathSize] = {};
 };
 
+extern const char kArchivePathTooLong[];  // "Archive path too long"
+
+// The image path must fit the host's field: "Archive path too long" (shown) otherwise.
+Status checkArchivePath(const char* path);
+
 // The times of an open image: 15 when they cannot be read or the last write
 // has no MS-DOS time (before 1980).
 Status readImageTimes(fileHandle& image, uint64_t* creation, uint64_t* lastWrite, uint32_t* dosTime);

@@ -192,31 +192,3 @@ Status TapeAppend::AddFile(const char* fileName, size_t nameLength, const uint8_
   return Status::Success();
 }
 
-bool nextListedPath(const char*& cursor, ListedPath& out) {
-  size_t length = strlen(cursor);
-  if (length == 0) return false;
-  out.relative = cursor;
-  out.length = length;
-  size_t name = length;
-  while (name > 0 && cursor[name - 1] != '\\' && cursor[name - 1] != '/') --name;
-  out.fileName = cursor + name;
-  out.fileNameLength = length - name;
-  cursor += length + 1;
-  return true;
-}
-
-Status joinSourcePath(String& out, const char* srcPath, const ListedPath& path) {
-  out.Clear();
-  Status result = out.Append(srcPath);
-  uint32_t length = out.Length();
-  char last = length > 0 ? out.At(length - 1) : 0;
-  if (result.ok() && !IsPathSeparator(last)) result = out.AppendChar('\\');
-  const char* relative = path.relative;
-  size_t relativeLength = path.length;
-  if (relativeLength > 0 && IsPathSeparator(relative[0])) {
-    ++relative;
-    --relativeLength;
-  }
-  if (result.ok()) result = out.Append(relative, relativeLength);
-  return result;
-}

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/source_list.h"
 #include "common/status.h"
 #include "common/string.h"
 #include "gostra_wcx/gostra_config.h"
@@ -78,17 +79,3 @@ class TapeAppend {
   uint64_t total_;  // the image's size plus every data block added so far
   uint32_t files_ = 0;
 };
-
-// One path of a file list: NUL-terminated paths relative to the source folder,
-// ended by an empty one; a directory ends with "\" or "/".
-struct ListedPath {
-  const char* relative = nullptr;
-  size_t length = 0;
-  const char* fileName = nullptr;  // after the last "\" or "/"; empty for a directory
-  size_t fileNameLength = 0;
-};
-// Reads the path at `cursor` and moves past it; false at the end of the list.
-bool nextListedPath(const char*& cursor, ListedPath& out);
-// The source folder, a "\" unless it already ends with "\" or "/", and the
-// relative path without one leading "\" or "/".
-Status joinSourcePath(String& out, const char* srcPath, const ListedPath& path);

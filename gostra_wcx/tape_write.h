@@ -4,7 +4,6 @@
 #pragma once
 
 #include "common/status.h"
-#include "gostra_wcx/tape_archive.h"
 
 // Appends the files of `addList` (relative to `srcPath`) to the image, which is
 // created when missing. Everything is converted in memory first; a failed
@@ -13,8 +12,8 @@
 // image is written, flushed and closed.
 Status packFiles(const char* packedFile, const char* srcPath, const char* addList, bool move);
 
-// Writes the entries of the open `archive` that `deleteList` does not name to a
-// new temporary file next to the image, flushes it, closes the archive and
-// replaces the image with it. Takes the archive: it is closed and freed in
-// every case. On failure the image keeps its bytes and the temporary file is gone.
-Status deleteEntries(TapeArchive* archive, const char* deleteList);
+// Deletes the entries that `deleteList` names from the image: the image is
+// opened with the checks (and failures) of opening it for listing, the kept
+// entries are written to a working copy next to it, which replaces it once it
+// is on the disk. On failure the image keeps its bytes and no copy is left.
+Status deleteFiles(const char* packedFile, const char* deleteList);

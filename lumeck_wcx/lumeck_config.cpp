@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "lumeck_wcx/lumeck_dialogs.h"
 #include "lumeck_wcx/mbh_format.h"
 
 const char kLumeckSettingsFile[] = "Lumeck.cfg";
 const char kNewImageDiskCount[] = "NewImage_DiskCount";
+const char kLumeckWhatItDoes[] = "Opens .mbh multi-disk images of BS-DOS floppies as archives";
 
 namespace {
 

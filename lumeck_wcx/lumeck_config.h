@@ -33,7 +33,7 @@ void ReadLumeckConfig(Settings& settings, const char16_t* storedCount, LumeckCon
 // stored the defaults goes on.
 void WriteLumeckConfig(Settings& settings, const LumeckConfig& record);
 
-// The plug-in's process-wide state (lumeck_config_win.cpp).
+// The plug-in's process-wide state (lumeck_state.cpp).
 LumeckConfig& GetConfig(LumeckConfig& out);
 // Replaces the new-image defaults (the disk count and template path of a fresh
 // snapshot, its other fields kept) and writes them to the settings file.

@@ -9,6 +9,9 @@
 // The message line of the new-image dialog while the disk count is not usable.
 extern const char kDiskCountMessage[];
 
+// What the about text says the plug-in does.
+extern const char kLumeckWhatItDoes[];
+
 // Shows the configuration dialog over `parent` from `module`'s resources.
 void runConfigDialog(WindowHandle parent, ModuleHandle module);
 

@@ -12,7 +12,6 @@ const char kDiskCountMessage[] = "Please enter number between 1 and 1000000000";
 
 namespace {
 
-const char kLumeckWhatItDoes[] = "Opens .mbh multi-disk images of BS-DOS floppies as archives";
 
 constexpr size_t kCountDigits = 10;  // 1000000000 is the largest count
 constexpr size_t kTemplatePathUnits = kTemplatePathSize - 1;

@@ -26,10 +26,13 @@ struct MbhArchive {
   void* slotBuffer = nullptr;
 };
 
-// Opens the image at `path` and fills the record: 15 when it cannot be opened or
-// its time has no DOS form (before 1980), 14 when its size is no MBH size. A
-// file that this open created is deleted again when the open fails.
-Status openImage(MbhArchive& archive, const char16_t* path, bool forWriting, uint32_t disposition);
+// The disk count of an open image (14 when its size is no MBH size) and its
+// last-write time, also in local DOS form (15 when it cannot be read or has no
+// DOS form: before 1980).
+Status readImageFields(fileHandle& image, uint32_t* diskCount, uint64_t* lastWrite, uint32_t* dosTime);
+
+// Opens the image at `path` for reading and fills the record with its fields.
+Status openImage(MbhArchive& archive, const char16_t* path);
 
 // Test (PK_TEST) or extract (any other operation) the disk at currentIndex.
 Status TestDisk(MbhArchive& archive);

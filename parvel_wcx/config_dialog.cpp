@@ -14,6 +14,8 @@ void CopyDialogOptions(const ParvelConfig& edited, ParvelConfig& current) {
   memcpy(current.ParamsPattern2, edited.ParamsPattern2, sizeof current.ParamsPattern2);
 }
 
+const char kParvelWhatItDoes[] = "Opens BS-DOS floppy disk images (.mbd) as archives";
+
 namespace {
 
 bool EntersDir0(const ParvelConfig& config) {

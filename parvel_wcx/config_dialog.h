@@ -5,6 +5,9 @@
 #include "common/dialog.h"
 #include "parvel_wcx/parvel_config.h"
 
+// What the about text says the plug-in does.
+extern const char kParvelWhatItDoes[];
+
 // Shows the dialog over `parent` from the template in `module`. On OK the
 // options it edits replace those of the current record, which is saved (a
 // failure is shown over `parent`; the new options stay in effect). The

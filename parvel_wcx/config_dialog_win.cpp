@@ -9,7 +9,6 @@
 
 namespace {
 
-const char kWhatItDoes[] = "Opens BS-DOS floppy disk images (.mbd) as archives";
 const char kInvalidPattern[] = "\nInvalid file name pattern!";
 const char kRestartNote[] = "\nPlease restart all instances of Total Commander to fully apply new Parvel settings!";
 
@@ -27,7 +26,7 @@ class ConfigDialog : public HostNameDialog<IDD_PARVEL_CONFIG> {
   bool OnInit(uintptr_t, intptr_t) override {
     MakeMessageLineBold();
     String about;
-    if (ComposeAboutText(about, "Parvel", kWhatItDoes).ok()) SetItemText(IDC_ABOUT_TEXT, about.CStr());
+    if (ComposeAboutText(about, "Parvel", kParvelWhatItDoes).ok()) SetItemText(IDC_ABOUT_TEXT, about.CStr());
     SetItemText(IDC_SETTINGS_PATH, ParvelSettingsPath());
     CheckItem(record.DirStructViewMode == kDirStructTree ? IDC_VIEW_TREE : IDC_VIEW_PLAIN, true);
     CheckItem(IDC_AUTO_ENTER_DIR0, record.AutoEnterDir0);

@@ -3,13 +3,12 @@
 #include <cstring>
 
 #include "common/heap.h"
+#include "common/host_record.h"
 #include "common/string.h"
 
 namespace {
 
 using bsdos::DirNode;
-
-constexpr int kDirectoryAttribute = 0x10;
 
 // The walk below the start node: `path` holds the host path of the node whose
 // children are being listed, so no node's path is built from its parents again.
@@ -28,7 +27,7 @@ class HeaderBuilder {
       if (status.failed()) break;
       if (uint64_t{parentLength} + name_.Length() + 2 > kHostPathSize) return Status::Message("Path too long");
       status = path_.Remove(parentLength, path_.Length() - parentLength);
-      if (status.ok() && !parentIsStart) status = path_.AppendChar('\\');
+      if (status.ok() && !parentIsStart) status = path_.AppendChar(kHostSeparator);
       if (status.ok()) status = path_.Append(name_.CStr(), name_.Length());
       if (status.ok()) status = AddItem(*child);
       if (status.ok() && child->children.Count() > 0) status = AddChildren(*child, false);
@@ -48,8 +47,8 @@ class HeaderBuilder {
     int32_t length = node.isDirectory ? 0 : bsdos::fileLength(node);
     header.PackSize = length;
     header.UnpSize = length;
-    header.FileTime = static_cast<int>(bsdos::entryDateTime(node));
-    header.FileAttr = node.isDirectory ? kDirectoryAttribute : 0;
+    header.FileTime = HostFileTime(bsdos::entryDateTime(node));
+    header.FileAttr = HostFileAttr(node.isDirectory);
     return headers_.Add(item);
   }
 

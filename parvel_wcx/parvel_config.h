@@ -45,7 +45,7 @@ void ReadParvelConfig(Settings& settings, ParvelConfig& config);
 // first failure the result.
 Status WriteParvelConfig(Settings& settings, ParvelConfig& record);
 
-// The plug-in's process-wide state (parvel_config_win.cpp).
+// The plug-in's process-wide state (parvel_state.cpp).
 ParvelConfig& GetConfig(ParvelConfig& out);
 Status SetConfig(const ParvelConfig& record, bool save, bool show = false, WindowHandle owner = nullptr);
 // Applies `change` to the current record under the configuration lock; with

@@ -1,7 +1,4 @@
 # The Parvel plug-in's configuration code runs in this program too, from copies
 # of the real DLL, so that what it read from a settings file can be inspected.
-target_sources(${target} PRIVATE
-  ${PROJECT_SOURCE_DIR}/parvel_wcx/parvel_config.cpp
-  ${PROJECT_SOURCE_DIR}/parvel_wcx/parvel_config_win.cpp)
-target_link_libraries(${target} PRIVATE common_under_test)
+target_link_libraries(${target} PRIVATE parvel_core bsdos_core common_under_test)
 add_dependencies(${target} Parvel_wcx Lumeck_wcx)

@@ -21,7 +21,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 unchanged() {  # what: the image is byte-identical and nothing is left beside it
   cmp -s "$image" "$work/before.mbd" || fail "$1: the image changed"
-  if ls "$work" | grep -q '^~pvl'; then fail "$1: a temporary file was left"; fi
+  if ls "$work" | grep -qE '^~pvl|\.temp$'; then fail "$1: a temporary file was left"; fi
 }
 expect() {  # code what output
   echo "$3"

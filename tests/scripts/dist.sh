@@ -7,7 +7,7 @@ root=$SOURCE_DIR
 work="$TEST_TMP/dist"
 rm -rf "$work" && mkdir -p "$work"
 version=$(sed -n 's/^project([a-z_]* VERSION \([0-9.]*\) .*/\1/p' "$root/CMakeLists.txt")
-WIN32_BIN=$WIN32_BIN WIN64_BIN=$WIN64_BIN "$root/scripts/package" "$work/out"
+WIN32_BIN=$WIN32_BIN WIN64_BIN=$WIN64_BIN LINUX_BIN=$LINUX_BIN "$root/scripts/package" "$work/out"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -68,4 +68,23 @@ host list "$u/Lumeck/Lumeck.wcx64" "$work/samples/three-disks.mbh" | grep -q '^R
 host list "$u/Parvel_wcx/Parvel.wcx64" "$work/samples/parvel-tree.mbd" | grep -q '^ReadHeader: 10 (end)' || fail "stripped Parvel does not list"
 host list "$u/Gostra/Gostra.wcx64" "$work/samples/gostra-demo.tap" | grep -q '^ReadHeader: 10 (end)' || fail "stripped Gostra does not list"
 host fields "$u/Parvel_wdx/Parvel.wdx64" "$work/samples/parvel-tree.mbd" | grep -q 'Format .*\[8 ' || fail "stripped Parvel.wdx gives no format"
+# The Linux zips: the inf and the stripped library, which names its debug file.
+for inf in "$root"/dist/*.inf; do
+  name=$(basename "$inf" .inf)
+  zip="$work/out/linux/$name-linux-x86_64.zip"
+  file=$(sed -n "s/^file=//p" "$inf" | tr -d '\r')
+  [ -e "$zip" ] || { fail "no $zip"; continue; }
+  listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
+  [ "$listed" = "$file pluginst.inf " ] || fail "$name-linux-x86_64.zip holds $listed"
+  rm -rf "$work/linux-$name" && mkdir -p "$work/linux-$name" && (cd "$work/linux-$name" && unzip -q "$zip")
+  library="$work/linux-$name/$file"
+  header=$(readelf -h "$library")
+  grep -q 'Class: *ELF64' <<<"$header" && grep -q 'Type: *DYN' <<<"$header" &&
+    grep -q 'Machine: *Advanced Micro Devices X86-64' <<<"$header" || fail "$file is no x86-64 shared library"
+  readelf -S "$library" | grep -q '\.debug_info' && fail "$file still carries debug information"
+  readelf -S "$library" | grep -q 'gnu_debuglink' || fail "$file does not name its debug file"
+  grep -q "^version=$version$" "$work/linux-$name/pluginst.inf" || fail "$name: the Linux inf has no version $version"
+  grep -q '^file64=' "$work/linux-$name/pluginst.inf" && fail "$name: the Linux inf names a Windows file"
+  echo "ok   $name-linux-x86_64.zip"
+done
 exit $failures

@@ -1,0 +1,60 @@
+// Building the image the user chose in the new-image dialog: the template
+// opened and checked, and the image made from format, template or both.
+#include "bsdos/new_image_dialog.h"
+#include "common/string.h"
+
+namespace bsdos {
+namespace {
+constexpr uint64_t kLargestImageFile = 67108864;  // 64 MiB, as for opened images
+}  // namespace
+
+Status loadTemplate(TemplateWorkspace& workspace, const char* templatesFolder, const char* name,
+                    const DiskFormat* format) {
+  Status closed = closeTemplate(workspace);
+  if (closed.failed()) return closed;
+  String path;
+  Status result = path.Append(templatesFolder);
+  KeepFirstFailure(result, path.AppendPath(name));
+  if (result.ok())
+    result = workspace.file.Open(path.CStr(), false, kOpenExisting, false, true, kLargestImageFile,
+                                 Status::Code(E_UNKNOWN_FORMAT), false);
+  if (result.ok()) {
+    uint64_t size = workspace.file.Size();
+    const uint8_t* bytes = workspace.file.IsEmptyMapping() ? nullptr : workspace.file.View();
+    result = analyseTemplate(workspace.analysis, bytes, size);
+  }
+  if (result.ok())
+    result = format != nullptr ? checkTemplateWithFormat(workspace.analysis, *format)
+                               : checkTemplateAlone(workspace.analysis);
+  if (result.failed()) {
+    // A composed message lives on in the analysis after the close.
+    tearDownVolume(workspace.analysis.volume);
+    (void)workspace.file.Close(true);
+    return result;
+  }
+  workspace.loaded = true;
+  return result;
+}
+
+Status closeTemplate(TemplateWorkspace& workspace) {
+  workspace.loaded = false;
+  tearDownVolume(workspace.analysis.volume);
+  workspace.analysis.bytes = nullptr;
+  workspace.analysis.size = 0;
+  if (!workspace.file.IsOpen()) return Status::Success();
+  return workspace.file.Close(true);
+}
+
+Status buildNewImage(TemplateWorkspace& workspace, const NewImageChoice& choice, uint8_t* image) {
+  const DiskFormat* format = diskFormat(choice.format);
+  bool withTemplate = choice.templateName[0] != 0;
+  if (withTemplate && !workspace.loaded) return Status::Message("Error 2344");
+  if (withTemplate && format != nullptr)
+    return buildFromTemplateAndFormat(workspace.analysis, image, *format);
+  if (withTemplate) return buildFromTemplate(workspace.analysis, image);
+  if (format == nullptr) return Status::Message("Error 2344");
+  buildBlankImage(image, *format);
+  return Status::Success();
+}
+
+}  // namespace bsdos

@@ -1,0 +1,10 @@
+// Loading the Lumeck plug-in on Windows.
+#include <windows.h>
+
+#include "lumeck_wcx/lumeck_config.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+  // Start-up may stop at the path check; the plug-in then runs on its defaults.
+  if (reason == DLL_PROCESS_ATTACH) LumeckStartUp(module);
+  return TRUE;
+}

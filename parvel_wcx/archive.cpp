@@ -1,0 +1,60 @@
+#include <cstring>
+
+#include "common/file_times.h"
+#include "parvel_wcx/archive.h"
+#include "parvel_wcx/file_data.h"
+
+namespace {
+
+// The entry's MS-DOS date and time, read as local time, as a file time.
+bool EntryFileTime(const bsdos::DirNode& node, uint64_t* out) {
+  return FileTimeOfLocalDosTime(bsdos::withDayInMonth(bsdos::entryDateTime(node)), out);
+}
+
+}  // namespace
+
+Status openArchive(ArchiveHandle& archive, const char* arcName) {
+  GetConfig(archive.config);
+  if (strlen(arcName) + 1 > kHostPathSize) return Status::Message("Archive path too long");
+  Status opened = archive.imageFile.Open(arcName, false, kOpenExisting, false, true, kMaxImageFileSize,
+                                         Status::Code(E_UNKNOWN_FORMAT), false);
+  if (opened.failed()) return opened;
+  archive.currentIndex = 0;
+  return prepareListing(archive.volume, archive.imageFile.MutableView(), archive.imageFile.MappedSize(),
+                        archive.config, arcName, archive.headers);
+}
+
+// Testing reads the whole chain as extracting does, without writing it.
+Status testEntry(const bsdos::DirNode& node) {
+  bsdos::ChainReader reader;
+  Status result = openNodeData(node, reader);
+  const uint8_t* bytes = nullptr;
+  while (result.ok() && bsdos::readChainRun(reader, &bytes) != 0) {
+  }
+  return result;
+}
+
+// The file's bytes go out straight from the mapped image, one run of
+// consecutive sectors per write: no buffer to allocate and fill first.
+Status extractEntry(const bsdos::DirNode& node, const char* target) {
+  bsdos::ChainReader reader;
+  Status result = openNodeData(node, reader);
+  if (result.failed()) return result;
+  // CREATE_NEW never overwrites; a copy that fails part-way is deleted again
+  // rather than left looking like the real file.
+  fileHandle out;
+  result = out.Open(target, true, kCreateNew, true, false, kNoSizeLimit, Status::Success(), true);
+  if (result.failed()) return result;
+  bool written = true;
+  const uint8_t* bytes = nullptr;
+  while (written) {
+    uint32_t count = bsdos::readChainRun(reader, &bytes);
+    if (count == 0) break;
+    written = out.Write(bytes, count);
+  }
+  uint64_t lastWrite = 0;
+  written = written && EntryFileTime(node, &lastWrite) && out.SetTimes(nullptr, nullptr, &lastWrite);
+  Status closed = out.Close(written);
+  if (!written || closed.failed()) result = Status::Code(E_EWRITE);
+  return result;
+}
