@@ -45,6 +45,11 @@ BASE_COLUMNS = [
 ]
 
 
+def _read(path):
+    with open(path) as f:
+        return f.read()
+
+
 def xdotool_key(shortcut):
     """"Ctrl+Shift+C" as xdotool names it: modifiers in lower case, and a letter in
     lower case too (an upper-case keysym would add Shift)."""
@@ -165,7 +170,7 @@ class Host:
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.processes.append(xvfb)
         # Xvfb writes the display's number and a line end once it accepts clients.
-        display = self._wait(lambda: (lambda t: t.endswith("\n") and t.strip())(open(display_file).read()),
+        display = self._wait(lambda: (lambda t: t.endswith("\n") and t.strip())(_read(display_file)),
                              30, "Xvfb did not start")
         env = dict(os.environ)
         env.pop("WAYLAND_DISPLAY", None)
@@ -177,10 +182,10 @@ class Host:
         host_env = dict(env)
         if self.preload:
             host_env["LD_PRELOAD"] = self.preload
-        log = open(os.path.join(self.work, "doublecmd.out"), "w")
-        self.dc = subprocess.Popen(["doublecmd", "--config-dir=" + self.config, "--no-splash",
-                                    "-L", left, "-R", right], env=host_env, stdout=log,
-                                   stderr=subprocess.STDOUT, cwd=self.work)
+        with open(os.path.join(self.work, "doublecmd.out"), "w") as log:
+            self.dc = subprocess.Popen(["doublecmd", "--config-dir=" + self.config, "--no-splash",
+                                        "-L", left, "-R", right], env=host_env, stdout=log,
+                                       stderr=subprocess.STDOUT, cwd=self.work)
         self.processes.append(self.dc)
         self.main = self._wait(lambda: self.find_window("^Double Commander"), 60,
                                "the main window did not appear")
@@ -208,9 +213,8 @@ class Host:
                 wm.kill()
                 wm.wait()
                 self.processes.remove(wm)
-        with open(wm_log) as log:
-            raise HostError(f"openbox did not take display {env['DISPLAY']} in {tries} starts: "
-                            f"{log.read()}")
+        raise HostError(f"openbox did not take display {env['DISPLAY']} in {tries} starts: "
+                        f"{_read(wm_log)}")
 
     def stop(self):
         for process in reversed(self.processes):
