@@ -11,6 +11,8 @@ packages=(
                                          # the fonts its dialogs are drawn in)
   fuse-emulator-utils                    # tzxlist: an independent tape reader
   clang libclang-rt-14-dev               # libFuzzer
+  doublecmd-gtk openbox xdotool xclip    # a real host for the Linux builds, driven under Xvfb
+  python3 imagemagick                    # its test driver; pictures of its window (import)
 )
 
 missing=()

@@ -1,0 +1,87 @@
+"""The Windows build's view of an image, read through our command-line host
+(build/win64/bin/host.exe) under Wine: what the real host's view of the Linux
+build is compared with.
+
+Environment: WIN64_BIN (the 64-bit build's bin folder) and, from make test,
+WINEPREFIX and DISPLAY for Wine (scripts/with-display)."""
+import os
+import re
+import subprocess
+from dataclasses import dataclass
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+WIN64_BIN = os.environ.get("WIN64_BIN", os.path.join(ROOT, "build", "win64", "bin"))
+
+# The packer serving each extension, by its Windows file name.
+WINDOWS_PACKERS = {"mbd": "Parvel.wcx64", "tap": "Gostra.wcx64", "mbh": "Lumeck.wcx64"}
+
+# "host list" prints one entry a line: unpacked and packed size, the MS-DOS date
+# and time, the attributes, the name (an overrun of the header record would follow
+# it after "   !! ").
+_ENTRY = re.compile(r"^\s*(-?\d+)\s+(-?\d+)  (\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)  0x([0-9A-Fa-f]+)  (.*)$")
+_CODE = re.compile(r"^(\w+): (-?\d+)")
+
+
+@dataclass(frozen=True)
+class Entry:
+    path: str        # "/" between levels, as the Linux builds name it
+    size: int        # -1 where the plug-in reports none
+    date: str        # "YYYY-MM-DD hh:mm:ss", local time
+    directory: bool
+
+
+def run_host(*args):
+    """Runs host.exe with `args`; its output as text."""
+    result = subprocess.run([os.path.join(ROOT, "scripts", "wine-run"),
+                             os.path.join(WIN64_BIN, "host.exe"), *args],
+                            capture_output=True, stdin=subprocess.DEVNULL)
+    return result.stdout.decode("utf-8", "surrogateescape")
+
+
+def packer_for(image):
+    return os.path.join(WIN64_BIN, WINDOWS_PACKERS[image.rsplit(".", 1)[-1].lower()])
+
+
+def windows_listing(image):
+    """(entries, codes): the Windows build's listing of `image`, and the result of
+    each call ("OpenArchive", "ReadHeader", "CloseArchive")."""
+    entries, codes = [], {}
+    for line in run_host("list", packer_for(image), image).splitlines():
+        entry = _ENTRY.match(line)
+        if entry:
+            name = entry.group(5).split("   !! ")[0]
+            entries.append(Entry(name.replace("\\", "/"), int(entry.group(1)), entry.group(3),
+                                 bool(int(entry.group(4), 16) & 0x10)))
+            continue
+        code = _CODE.match(line)
+        if code:
+            codes[code.group(1)] = int(code.group(2))
+    return entries, codes
+
+
+def windows_extract(image, destination):
+    """Extracts every entry of `image` into `destination` through the Windows build;
+    returns host.exe's output."""
+    os.makedirs(destination, exist_ok=True)
+    return run_host("extract", packer_for(image), image, destination)
+
+
+def host_entries(rows):
+    """Entries from the rows `dc_host.Host.tree` read from the real host's panel."""
+    entries = []
+    for path, size, date, attributes, *_ in rows:
+        directory = size == "<DIR>"
+        entries.append(Entry(path, 0 if directory else int(size.replace(" ", "").replace("\u00a0", "")),
+                             date, directory))
+    return entries
+
+
+def files_under(folder):
+    """{relative path: bytes} of every file below `folder`."""
+    found = {}
+    for base, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(base, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, folder)] = f.read()
+    return found
