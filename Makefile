@@ -32,8 +32,10 @@ native: $(NATIVE)/CMakeCache.txt
 	cmake --build $(NATIVE) -j $(JOBS)
 
 # Every tier: native unit tests, the 64-bit DLLs under Wine, the scripted and
-# outside checks. The output ends with CTest's own summary.
+# outside checks, the 32-bit DLLs under the emulated 32-bit Wine. The output
+# ends with CTest's own summary.
 test: win64 win32 native
+	@./scripts/x32/session status
 	@./scripts/with-display ctest --test-dir $(NATIVE) -j $(JOBS) --output-on-failure
 
 demo: win64 win32

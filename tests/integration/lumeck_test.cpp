@@ -13,7 +13,7 @@ using lumeck_it::MakeImage;
 using lumeck_it::SlotBytes;
 const char kDestPathMessage[] = "DestPath is not null.\nPlease report this error to plugin author.";
 
-const host::WcxPlugin& Lumeck() { return it::LoadWcx("Lumeck.wcx64"); }
+const host::WcxPlugin& Lumeck() { return it::LoadWcx(IT_DLL("Lumeck.wcx")); }
 
 host::WcxWalk Walk(const std::string& image, host::BoxLog& log,
                    std::function<host::WcxAction(const host::WcxEntry&)> decide = nullptr) {
