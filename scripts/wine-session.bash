@@ -44,8 +44,11 @@ prepare_wine_prefix() {
     "$wineserver" -p >/dev/null 2>&1 || true
     "$wine" wineboot >/dev/null 2>&1 </dev/null || true
   fi
-  if [ ! -f "$WINEPREFIX/.project-settings" ]; then
+  # The project's settings, applied again whenever the file changes.
+  local applied
+  applied=$(cksum <"$regfile")
+  if [ "$(cat "$WINEPREFIX/.project-settings" 2>/dev/null)" != "$applied" ]; then
     "$wine" regedit /S "Z:$(echo "$regfile" | tr / '\\')" >/dev/null 2>&1 </dev/null
-    touch "$WINEPREFIX/.project-settings"
+    echo "$applied" >"$WINEPREFIX/.project-settings"
   fi
 }
