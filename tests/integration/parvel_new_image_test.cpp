@@ -47,7 +47,7 @@ std::string TemplateRecord(const std::string& name) {
 // A copy of the plug-in with its templates folder and settings, and a source folder.
 struct Parvel {
   explicit Parvel(const std::vector<std::string>& settings = {})
-      : copy(folder.path(), "Parvel.wcx64", "Parvel", settings), src(folder.Path("src")),
+      : copy(folder.path(), IT_DLL("Parvel.wcx"), "Parvel", settings), src(folder.Path("src")),
         templates(folder.Path("mbd_templates")) {
     CreateDirectoryA(src.c_str(), nullptr);
     CreateDirectoryA(templates.c_str(), nullptr);

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char kDll[] = "Parvel.wcx64";
+const char kDll[] = IT_DLL("Parvel.wcx");
 
 std::wstring Wide(const std::string& utf8) { return host::FromUtf8(utf8); }
 
@@ -317,7 +317,7 @@ TEST(ParvelSettings, APluginPathAtTheLimitStopsStartUpAndNothingIsEverWritten) {
     if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0) names.push_back(found.cFileName);
   } while (FindNextFileW(search, &found));
   FindClose(search);
-  EXPECT_EQ(names, std::vector<std::wstring>{L"Parvel.wcx64"});
+  EXPECT_EQ(names, std::vector<std::wstring>{Wide(IT_DLL("Parvel.wcx"))});
 }
 
 TEST(ParvelSettings, APluginPathOneBelowTheLimitStartsNormally) {
@@ -332,7 +332,7 @@ TEST(ParvelSettings, APluginPathOneBelowTheLimitStartsNormally) {
   ASSERT_TRUE(StartUpFrom(module, log));
   EXPECT_TRUE(log.boxes.empty());
   EXPECT_EQ(host::AnsiToUtf8(templatesPath()), folder + "\\mbd_templates");
-  EXPECT_EQ(strlen(templatesPath()), 248u);
+  EXPECT_EQ(strlen(templatesPath()), 247 - strlen(kDll) + strlen("mbd_templates"));
   EXPECT_TRUE(SetConfig(ChangedRecord(), true, false, nullptr).ok());
   EXPECT_EQ(it::ReadLines(folder + "\\Parvel.cfg").size(), 10u);
 }
@@ -341,7 +341,7 @@ TEST(ProfileSettings, TheWideFormsServeFoldersOutsideTheAnsiCodePage) {
   it::ScratchFolder scratch;
   std::string folder = scratch.Path("\xE6\x97\xA5\xE6\x9C\xAC-\xC3\xA9t\xC3\xA9");  // 日本-été
   ASSERT_TRUE(CreateDirectoryW(Wide(folder).c_str(), nullptr));
-  it::PluginCopy plugin(folder, "Lumeck.wcx64");
+  it::PluginCopy plugin(folder, IT_DLL("Lumeck.wcx"));
   host::BoxLog log = plugin.loadLog();
   HMODULE module = plugin.module();
 

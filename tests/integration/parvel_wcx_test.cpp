@@ -25,12 +25,12 @@ using fixtures::MbdFile;
 const char kDestPathMessage[] = "DestPath is not null.\nPlease report this error to plugin author.";
 const int kA5 = static_cast<int>(0xA5A5A5A5u);  // what the host put in every byte before the call
 
-const host::WcxPlugin& Parvel() { return it::LoadWcx("Parvel.wcx64"); }
+const host::WcxPlugin& Parvel() { return it::LoadWcx(IT_DLL("Parvel.wcx")); }
 
 // A copy of the real DLL in a folder of its own, with its settings file.
 struct PluginCopy : it::PluginCopy {
   PluginCopy(const it::ScratchFolder& folder, const std::vector<std::string>& settings)
-      : it::PluginCopy(folder.path(), "Parvel.wcx64", "Parvel", settings) {
+      : it::PluginCopy(folder.path(), IT_DLL("Parvel.wcx"), "Parvel", settings) {
     EXPECT_TRUE(loadLog().boxes.empty());
   }
 };

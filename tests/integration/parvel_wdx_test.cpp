@@ -18,7 +18,7 @@ const host::WdxPlugin& Parvel() {
   static std::unique_ptr<host::WdxPlugin> plugin = [] {
     auto loaded = std::make_unique<host::WdxPlugin>();
     std::string error;
-    if (!loaded->Load(host::FromUtf8(it::BinFolder() + "\\Parvel.wdx64"), &error)) ADD_FAILURE() << error;
+    if (!loaded->Load(host::FromUtf8(it::BinFolder() + "\\" IT_DLL("Parvel.wdx")), &error)) ADD_FAILURE() << error;
     return loaded;
   }();
   return *plugin;

@@ -24,7 +24,7 @@ namespace {
 using fixtures::MbdBuilder;
 using fixtures::MbdFile;
 
-const char kDll[] = "Parvel.wcx64";
+const char kDll[] = IT_DLL("Parvel.wcx");
 
 // Wine keeps no creation times, so the ones the plug-in hands to SetFileTime
 // are recorded on their way.
@@ -230,7 +230,7 @@ TEST(ParvelPack, TheImageIsReplacedKeepingItsAttributesAndCreationTime) {
   } while (FindNextFileA(search, &found));
   FindClose(search);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Parvel.wcx64", "disk.mbd", "src"}));
+  EXPECT_EQ(names, (std::vector<std::string>{IT_DLL("Parvel.wcx"), "disk.mbd", "src"}));
 }
 
 // ---- Refusals: the image byte-identical, a file made for it removed

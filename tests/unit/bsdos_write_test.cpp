@@ -397,7 +397,9 @@ TEST(CheckWritable, AFatThatTheWriteBackWouldPutOnSystemSectorsIsRefused) {
     bsdos::Volume volume;
     ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok()) << c.offset;
     EXPECT_EQ(bsdos::checkWritable(volume).failed(), c.refused) << c.offset;
-    if (c.refused) EXPECT_EQ(ToHostCode(bsdos::checkWritable(volume)), E_BAD_ARCHIVE);
+    if (c.refused) {
+      EXPECT_EQ(ToHostCode(bsdos::checkWritable(volume)), E_BAD_ARCHIVE);
+    }
   }
 }
 

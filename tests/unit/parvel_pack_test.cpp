@@ -74,7 +74,9 @@ Call Pack(std::vector<uint8_t> image, const ParvelConfig& config, const char* su
   EXPECT_EQ(sources.open, 0) << "every source closed";
   call.image = image;
   call.reading = fixtures::ReadMbd(image);
-  if (call.status.ok()) EXPECT_EQ(call.reading.problems, std::vector<std::string>{});
+  if (call.status.ok()) {
+    EXPECT_EQ(call.reading.problems, std::vector<std::string>{});
+  }
   return call;
 }
 
@@ -89,7 +91,9 @@ Call Remove(std::vector<uint8_t> image, const ParvelConfig& config, const std::v
   }
   call.image = image;
   call.reading = fixtures::ReadMbd(image);
-  if (call.status.ok()) EXPECT_EQ(call.reading.problems, std::vector<std::string>{});
+  if (call.status.ok()) {
+    EXPECT_EQ(call.reading.problems, std::vector<std::string>{});
+  }
   return call;
 }
 
