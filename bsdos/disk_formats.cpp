@@ -109,8 +109,8 @@ void GiveNewIdentity(uint8_t* image) {
   image[kBootByte16] = 0;
 }
 
-// A directory table in a sector the FAT does not describe could be handed out
-// to files: an image made from such a template would never open.
+// A directory table in a sector the FAT does not describe: an image made from
+// such a template would be refused when it is opened for packing.
 bool HasUsableDirTable(const TemplateAnalysis& analysis) {
   return DirTableSectorOf(analysis.bytes) < fatEntryCount(analysis.volume);
 }

@@ -113,8 +113,8 @@ Status openVolume(Volume& volume, uint8_t* image, uint64_t size, bool checkDirTa
   if (Fat::Checksum(volume.fat, volume.fatByteCount) != volume.fat[Fat::kChecksum]) return Status::Code(E_BAD_DATA);
 
   if (checkDirTable) {
-    // The table's sector must be one the FAT describes, or it could be handed
-    // out to files.
+    // The table must lie on the disk the FAT describes: a table in a sector
+    // without a FAT entry is a geometry that contradicts itself.
     uint32_t tableSector = GetU16(boot + BootSector::kDirTableSector);
     if (tableSector >= addressableSectors(volume)) return Status::Code(E_BAD_ARCHIVE);
     const uint8_t* table = SectorAt(volume, tableSector);
