@@ -31,7 +31,7 @@ grep -a NewImage "$new/Parvel.cfg" | tr -d '\r' | sed 's/=\(.\{24\}\).*/=\1.../;
 echo
 echo "--- A blank double-density disk, 80x5x2 with a FAT of two sectors (line 8), with the file packed into it"
 show pack "$new/Parvel.wcx64" "$new/dd.mbd" "$new/src" hello.txt \
-  --dialog="select 1112 8; picture $DEMO/parvel-new-image-dd.png; click 1101"
+  --dialog="pick 1111 Empty template; select 1112 8; picture $DEMO/parvel-new-image-dd.png; click 1101"
 echo "  $new/dd.mbd: $(stat -c %s "$new/dd.mbd") bytes"
 show list "$new/Parvel.wcx64" "$new/dd.mbd"
 host fields "$BIN64/Parvel.wdx64" "$new/dd.mbd" | grep -E '^ +[0-9]+ (Disk sectors|Free sectors|Format)'
