@@ -1,6 +1,6 @@
 // A sound BS-DOS image built from a short recipe of fuzz bytes: a FAT of one
-// to four sectors on a small disk, or on one that fills its FAT or runs past
-// it; a few directories with any parent (missing, themselves, loops), files of
+// to four sectors on a small disk, or (a FAT of one or two) on one that fills
+// its FAT or runs past it; a few directories with any parent (missing, themselves, loops), files of
 // any size with names that collide and need escapes, deleted entries, a
 // deleted directory, and now and then a file that leaves only a few sectors
 // free. So the writing fuzzers also explore what changing a sound image does
@@ -28,8 +28,10 @@ inline std::vector<uint8_t> ImageFromRecipe(const uint8_t* data, size_t size) {
   uint16_t fatSectors = static_cast<uint16_t>(1 + geometry % 4);
   uint32_t sectors = 24 + next() % 232;
   uint32_t fatEntries = 512u * fatSectors;
-  if ((geometry >> 2) % 8 == 0) sectors = fatEntries;  // the disk fills its FAT
-  if ((geometry >> 2) % 8 == 1 && fatSectors < 4) sectors = fatEntries + 8 + next() % 64;  // sectors beyond the FAT
+  // Large images are dear (every fresh megabyte faults its pages in), so the
+  // disks that fill their FAT or run past it have the shorter FATs.
+  if ((geometry >> 2) % 8 == 0 && fatSectors <= 2) sectors = fatEntries;  // the disk fills its FAT
+  if ((geometry >> 2) % 8 == 1 && fatSectors == 1) sectors = fatEntries + 8 + next() % 64;  // beyond the FAT
   fixtures::MbdBuilder disk(fixtures::MbdFormat{static_cast<uint16_t>(sectors), 1, 1, sectors, fatSectors});
   std::vector<int> made;
   try {
