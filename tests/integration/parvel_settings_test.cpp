@@ -90,7 +90,8 @@ TEST(ParvelSettings, NumbersOutsideTheirRangeAreIgnored) {
       // Negative numbers read as missing, for booleans too (a default false stays false).
       {{"DirStructViewMode=-1", "AutoEnterDir0=-1", "ShowDeleted=-3", "ParamsPatternN=-2", "NewImageFormat=-1"},
        [](ParvelConfig&) {}},
-      {{"DirStructViewMode=3", "ParamsPatternN=3", "NewImageFormat=8"}, [](ParvelConfig&) {}},
+      {{"DirStructViewMode=3", "ParamsPatternN=3", "NewImageFormat=9"}, [](ParvelConfig&) {}},
+      {{"NewImageFormat=8"}, [](ParvelConfig& c) { c.NewImageFormat = 8; }},
       {{"DirStructViewMode=0", "ParamsPatternN=0", "NewImageFormat=4294967295"}, [](ParvelConfig&) {}},
       {{"DirStructViewMode=1", "AutoEnterDir0=0", "ShowDeleted=5", "ParamsPatternN=2", "NewImageFormat=7"},
        [](ParvelConfig& c) {
