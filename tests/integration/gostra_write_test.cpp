@@ -383,7 +383,18 @@ TEST(GostraPack, TheTenThousandAndFirstFileIsRefused) {
   it::WriteFileBytes(folder + "\\small.C", Pattern(10, 1));
   Bytes existing = Join({TapHeader(3, "OLD", 4, 0, 0x8000), TapData({1, 2, 3, 4})});
   it::WriteFileBytes(image, existing);
-  Outcome outcome = Pack(Defaults(), image, folder, std::vector<std::string>(10001, "small.C"));
+  // Ten thousand files are read before the refusal: under the emulated 32-bit
+  // Wine on a busy machine that takes longer than the driver's usual limit.
+  host::PackRequest request;
+  request.image = image;
+  request.srcPath = folder + "\\";
+  request.names = std::vector<std::string>(10001, "small.C");
+  host::BoxLog log;
+  log.timeoutMs = 900000;
+  host::CallOutcome called = host::Pack(Defaults().plugin(), request, log);
+  EXPECT_FALSE(called.call.threadEnded);
+  EXPECT_FALSE(called.call.timedOut);
+  Outcome outcome{called.result, Boxes(log)};
   EXPECT_EQ(outcome.code, E_TOO_MANY_FILES);
   EXPECT_EQ(outcome.boxes, "[Gostra error] Cannot pack more than 10000 files at a time to TAP image.\\nSorry :(\n");
   EXPECT_EQ(it::ReadFileBytes(image), existing);
