@@ -34,6 +34,13 @@ bool RestartNeeded(const GostraConfig& edited, const GostraConfig& stored) {
   return TrdosNamingChanged(edited, stored) || HostNamesDiffer(edited.namingMode, stored.namingMode);
 }
 
+void showConfigDialog(WindowHandle parent, ModuleHandle module) {
+  GostraConfig snapshot;
+  GostraConfigLogic logic(GetConfig(snapshot));
+  if (ShowDialog(IDD_GOSTRA_CONFIG, logic, parent, module) != kDialogOk) return;
+  (void)SetConfig(logic.record, true, true, parent);
+}
+
 void GostraAboutLogic::Init(DialogControls& c) {
   String about;
   if (ComposeAboutText(about, "Gostra", kGostraWhatItDoes).ok()) c.SetText(IDC_ABOUT_TEXT, about.CStr());

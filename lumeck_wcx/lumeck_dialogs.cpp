@@ -29,6 +29,18 @@ int64_t DiskCount(DialogControls& c) {
 
 }  // namespace
 
+void showConfigDialog(WindowHandle parent, ModuleHandle module) {
+  LumeckConfigLogic logic;
+  (void)ShowDialog(IDD_LUMECK_CONFIG, logic, parent, module);
+}
+
+intptr_t showNewImageDialog(LumeckConfig& config, WindowHandle owner, ModuleHandle module) {
+  LumeckNewImageLogic logic(config);
+  intptr_t result = ShowDialog(IDD_LUMECK_NEW_IMAGE, logic, owner, module);
+  if (result == kDialogOk) config = logic.config;
+  return result;
+}
+
 void LumeckConfigLogic::Init(DialogControls& c) {
   String about;
   if (ComposeAboutText(about, "Lumeck", kLumeckWhatItDoes).ok()) c.SetText(IDC_CONFIG_ABOUT, about.CStr());

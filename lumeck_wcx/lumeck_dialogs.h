@@ -21,6 +21,10 @@ void runConfigDialog(WindowHandle parent, ModuleHandle module);
 // the dialog could not be shown. `config` is unchanged unless OK.
 intptr_t runNewImageDialog(LumeckConfig& config, WindowHandle owner, ModuleHandle module);
 
+// The dialogs themselves, as the run functions show them where the host draws them.
+void showConfigDialog(WindowHandle parent, ModuleHandle module);
+intptr_t showNewImageDialog(LumeckConfig& config, WindowHandle owner, ModuleHandle module);
+
 // The configuration dialog: the about text and the settings file's path, the
 // message line hidden; OK or Cancel ends it, nothing is stored.
 class LumeckConfigLogic : public DialogLogic {

@@ -37,6 +37,16 @@ bool RestartNeeded(const ParvelConfig& edited, const ParvelConfig& stored) {
          EntersDir0(edited) != EntersDir0(stored);
 }
 
+void showConfigDialog(WindowHandle parent, ModuleHandle module) {
+  ParvelConfig snapshot;
+  ParvelConfigLogic logic(GetConfig(snapshot));
+  if (ShowDialog(IDD_PARVEL_CONFIG, logic, parent, module) != kDialogOk) return;
+  const ParvelConfig& edited = logic.record;
+  // Applied to the record as it is now, so that new-image choices stored by a
+  // packing call while the dialog was open are not undone.
+  (void)ChangeConfig([&edited](ParvelConfig& current) { CopyDialogOptions(edited, current); }, true, true, parent);
+}
+
 void ParvelConfigLogic::Init(DialogControls& c) {
   String about;
   if (ComposeAboutText(about, "Parvel", kParvelWhatItDoes).ok()) c.SetText(IDC_ABOUT_TEXT, about.CStr());
