@@ -445,6 +445,21 @@ class Host:
         title = _xdotool("getwindowname", window, env=self.env).rstrip("\n")
         return window, title, self.texts_since(mark)
 
+    def click(self, window, x, y):
+        """A mouse click at (x, y) inside `window` (a button the keys do not reach)."""
+        self.activate(window)
+        _xdotool("mousemove", "--window", window, str(x), str(y), "click", "1", env=self.env)
+
+    def pack_into(self, target):
+        """The host's pack command on the marked files (or the one under the
+        cursor) into the archive `target`, confirmed in its "Pack files" dialog."""
+        self.command("cm_PackFiles")
+        dialog = self.wait_window("^Pack files$")
+        self.idle(0.5)
+        self.type_text(target, window=dialog)
+        self.key("Return", window=dialog)
+        self.wait_window_gone(dialog)
+
     def describe(self):
         """The host's windows, for a failure's message."""
         return f"windows {self.windows()}" if self.env and self.alive() else "the host is not running"
