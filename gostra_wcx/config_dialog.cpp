@@ -34,7 +34,7 @@ bool RestartNeeded(const GostraConfig& edited, const GostraConfig& stored) {
   return TrdosNamingChanged(edited, stored) || HostNamesDiffer(edited.namingMode, stored.namingMode);
 }
 
-void showConfigDialog(WindowHandle parent, ModuleHandle module) {
+void showGostraConfigDialog(WindowHandle parent, ModuleHandle module) {
   GostraConfig snapshot;
   GostraConfigLogic logic(GetConfig(snapshot));
   if (ShowDialog(IDD_GOSTRA_CONFIG, logic, parent, module) != kDialogOk) return;

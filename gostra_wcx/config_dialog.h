@@ -14,7 +14,7 @@ extern const char kGostraWhatItDoes[];
 // shown over `parent`; the new options stay in effect).
 void runConfigDialog(WindowHandle parent, ModuleHandle module);
 // The dialog itself, as runConfigDialog shows it where the host draws it.
-void showConfigDialog(WindowHandle parent, ModuleHandle module);
+void showGostraConfigDialog(WindowHandle parent, ModuleHandle module);
 
 // The about box: the about text and the settings file's path; OK ends it.
 class GostraAboutLogic : public DialogLogic {

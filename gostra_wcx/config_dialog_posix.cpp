@@ -5,6 +5,6 @@
 #include "gostra_wcx/config_dialog.h"
 
 void runConfigDialog(WindowHandle parent, ModuleHandle module) {
-  if (HostDrawsDialogs()) return showConfigDialog(parent, module);
+  if (HostDrawsDialogs()) return showGostraConfigDialog(parent, module);
   ShowAboutBox("Gostra", kGostraWhatItDoes, GostraSettingsPath());
 }

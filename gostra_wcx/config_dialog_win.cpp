@@ -2,4 +2,4 @@
 // (101 and 103 in Gostra.rc).
 #include "gostra_wcx/config_dialog.h"
 
-void runConfigDialog(WindowHandle parent, ModuleHandle module) { showConfigDialog(parent, module); }
+void runConfigDialog(WindowHandle parent, ModuleHandle module) { showGostraConfigDialog(parent, module); }

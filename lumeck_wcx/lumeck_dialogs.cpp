@@ -29,7 +29,7 @@ int64_t DiskCount(DialogControls& c) {
 
 }  // namespace
 
-void showConfigDialog(WindowHandle parent, ModuleHandle module) {
+void showLumeckConfigDialog(WindowHandle parent, ModuleHandle module) {
   LumeckConfigLogic logic;
   (void)ShowDialog(IDD_LUMECK_CONFIG, logic, parent, module);
 }

@@ -22,7 +22,7 @@ void runConfigDialog(WindowHandle parent, ModuleHandle module);
 intptr_t runNewImageDialog(LumeckConfig& config, WindowHandle owner, ModuleHandle module);
 
 // The dialogs themselves, as the run functions show them where the host draws them.
-void showConfigDialog(WindowHandle parent, ModuleHandle module);
+void showLumeckConfigDialog(WindowHandle parent, ModuleHandle module);
 intptr_t showNewImageDialog(LumeckConfig& config, WindowHandle owner, ModuleHandle module);
 
 // The configuration dialog: the about text and the settings file's path, the

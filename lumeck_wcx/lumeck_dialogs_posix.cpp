@@ -9,7 +9,7 @@
 #include "lumeck_wcx/lumeck_dialogs.h"
 
 void runConfigDialog(WindowHandle parent, ModuleHandle module) {
-  if (HostDrawsDialogs()) return showConfigDialog(parent, module);
+  if (HostDrawsDialogs()) return showLumeckConfigDialog(parent, module);
   String path;
   if (AppendUtf8(path, LumeckSettingsPath()).failed()) return;
   ShowAboutBox("Lumeck", kLumeckWhatItDoes, path.CStr());

@@ -37,7 +37,7 @@ bool RestartNeeded(const ParvelConfig& edited, const ParvelConfig& stored) {
          EntersDir0(edited) != EntersDir0(stored);
 }
 
-void showConfigDialog(WindowHandle parent, ModuleHandle module) {
+void showParvelConfigDialog(WindowHandle parent, ModuleHandle module) {
   ParvelConfig snapshot;
   ParvelConfigLogic logic(GetConfig(snapshot));
   if (ShowDialog(IDD_PARVEL_CONFIG, logic, parent, module) != kDialogOk) return;

@@ -14,7 +14,7 @@ extern const char kParvelWhatItDoes[];
 // The new-image choices stored meanwhile by packing are kept.
 void runConfigDialog(WindowHandle parent, ModuleHandle module);
 // The dialog itself, as runConfigDialog shows it where the host draws it.
-void showConfigDialog(WindowHandle parent, ModuleHandle module);
+void showParvelConfigDialog(WindowHandle parent, ModuleHandle module);
 
 // What the dialog does: the options shown from `record`; the view decides
 // whether directory 0 can be entered, the active pattern whether OK can be

@@ -5,6 +5,6 @@
 #include "parvel_wcx/config_dialog.h"
 
 void runConfigDialog(WindowHandle parent, ModuleHandle module) {
-  if (HostDrawsDialogs()) return showConfigDialog(parent, module);
+  if (HostDrawsDialogs()) return showParvelConfigDialog(parent, module);
   ShowAboutBox("Parvel", kParvelWhatItDoes, ParvelSettingsPath());
 }
