@@ -68,9 +68,7 @@ class DialogsTest(unittest.TestCase):
 
     def open_configuration(self, title):
         host = self.host
-        host.command("cm_PackFiles")
-        pack = host.wait_window("^Pack files$")
-        host.idle(0.5)
+        pack = host.pack_dialog()
         host.click(pack, *CONFIGURE_BUTTON)
         dialog = host.wait_window(title)
         host.idle(0.5)
