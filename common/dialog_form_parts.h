@@ -22,13 +22,13 @@
   "    Left = " #left "\n    Top = " #top "\n    Width = " #width "\n    Height = 30\n"      \
   "    Caption = '" caption "'\n" extra "    OnClick = ButtonClick\n  end\n"
 
-// The about frame, `width` wide: the about text (t1001, centred) and the
-// settings file's path (e1002, read-only).
-#define FORM_ABOUT_FRAME(width, pathWidth)                                                    \
+// The about frame, `width` wide: the about text (t1001, centred, `textWidth`
+// wide) and the settings file's path (e1002, read-only, `pathWidth` wide).
+#define FORM_ABOUT_FRAME(width, textWidth, pathWidth)                                                    \
   "  object AboutFrame: TGroupBox\n"                                                         \
   "    Left = 8\n    Top = 4\n    Width = " #width "\n    Height = 132\n"                     \
   "    object t1001: TLabel\n"                                                               \
-  "      Left = 8\n      Top = 4\n      Width = " #pathWidth "\n      Height = 76\n"          \
+  "      Left = 8\n      Top = 4\n      Width = " #textWidth "\n      Height = 76\n"          \
   "      AutoSize = False\n      Alignment = taCenter\n      WordWrap = True\n"              \
   "      ShowAccelChar = False\n      Caption = ''\n    end\n"                               \
   "    object PathLabel: TLabel\n"                                                           \

@@ -44,7 +44,7 @@ const char kConfigForm[] =
 
 const char kAboutForm[] =
     FORM_BEGIN("About Gostra", 520, 182)
-    FORM_ABOUT_FRAME(504, 362)
+    FORM_ABOUT_FRAME(504, 484, 362)
     FORM_BUTTON("b1", "OK", 212, 144, 96, FORM_DEFAULT FORM_CANCEL)
     FORM_END;
 

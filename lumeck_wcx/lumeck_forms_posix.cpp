@@ -8,7 +8,7 @@ namespace {
 
 const char kConfigForm[] =
     FORM_BEGIN("Lumeck config", 520, 228)
-    FORM_ABOUT_FRAME(504, 362)
+    FORM_ABOUT_FRAME(504, 484, 362)
     FORM_MESSAGE_LINE(8, 142, 504, 40)
     "  object NoOptionsLabel: TLabel\n"
     "    Left = 8\n    Top = 152\n    Width = 504\n    Height = 20\n    AutoSize = False\n"

@@ -11,7 +11,7 @@ namespace {
 // the active pattern is chosen in a radio group above the two pattern edits.
 const char kConfigForm[] =
     FORM_BEGIN("Parvel config", 780, 688)
-    FORM_ABOUT_FRAME(764, 620)
+    FORM_ABOUT_FRAME(764, 744, 620)
     "  object g1011_1012: TRadioGroup\n"
     "    Left = 8\n    Top = 142\n    Width = 300\n    Height = 56\n"
     "    Caption = 'Directory structure view'\n    Columns = 2\n"

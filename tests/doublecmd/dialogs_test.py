@@ -82,7 +82,15 @@ class DialogsTest(unittest.TestCase):
         host.key("space", window=dialog)
         host.idle(0.5)
         self.picture("dc-gostra-config-changed.png")
-        host.key("Return", window=dialog)
+        host.click(dialog, 300, 618)  # "About...", as the host scales the form to its font
+        about = host.wait_window("^About Gostra$")
+        host.idle(0.5)
+        self.picture("dc-gostra-about.png")
+        # Escape: a Return or space would reach the About button of the
+        # configuration once the box has closed on its key press, and open it again.
+        host.key("Escape", window=about)
+        host.wait_window_gone(about)
+        host.click(dialog, 408, 618)  # OK (the About button has the focus now)
         host.wait_window_gone(dialog)
         self.assertEqual(settings(self.config_file("Gostra.cfg"), "Gostra")["ParvelCompatible"], "1")
         host.key("Escape", window=pack)
@@ -94,6 +102,15 @@ class DialogsTest(unittest.TestCase):
         host.key("Escape", window=dialog)
         host.wait_window_gone(dialog)
         self.assertFalse(os.path.exists(self.config_file("Parvel.cfg")))
+        host.key("Escape", window=pack)
+
+    def test_lumeck_configuration_has_no_options(self):
+        host = self.start("mbh")
+        pack, dialog = self.open_configuration("^Lumeck config$")
+        self.picture("dc-lumeck-config.png")
+        host.key("Return", window=dialog)
+        host.wait_window_gone(dialog)
+        self.assertFalse(os.path.exists(self.config_file("Lumeck.cfg")), "nothing to save")
         host.key("Escape", window=pack)
 
     def test_lumeck_new_image_of_several_disks_and_cancel(self):
