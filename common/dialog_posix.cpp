@@ -157,7 +157,8 @@ class FormDialog : public DialogControls {
     memcpy(field, text, length < size - 1 ? length : size - 1);
     return true;
   }
-  // The host's list boxes scroll sideways by themselves.
+  // The host's forms have no message for a list's horizontal scroll range: a
+  // line wider than its list is cut at the list's edge.
   void FitListWidth(int) override {}
   // The host cannot focus a control before its form is on screen, which is
   // when the dialog fills it: each form names its first control itself.
