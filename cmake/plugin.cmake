@@ -28,6 +28,7 @@ set(COMMON_PORTABLE_SOURCES
   ${PROJECT_SOURCE_DIR}/common/utf.cpp
   ${PROJECT_SOURCE_DIR}/common/source_list.cpp
   ${PROJECT_SOURCE_DIR}/common/image_update.cpp
+  ${PROJECT_SOURCE_DIR}/common/host_name_dialog.cpp
 )
 set(COMMON_WINDOWS_SOURCES
   ${PROJECT_SOURCE_DIR}/common/os_win.cpp
@@ -35,6 +36,7 @@ set(COMMON_WINDOWS_SOURCES
   ${PROJECT_SOURCE_DIR}/common/file_handle_win.cpp
   ${PROJECT_SOURCE_DIR}/common/settings_win.cpp
   ${PROJECT_SOURCE_DIR}/common/dialog_win.cpp
+  ${PROJECT_SOURCE_DIR}/common/folder_files_win.cpp
   ${PROJECT_SOURCE_DIR}/common/system_path_win.cpp
   ${PROJECT_SOURCE_DIR}/common/file_ops_win.cpp
   ${PROJECT_SOURCE_DIR}/common/file_times_win.cpp
@@ -52,6 +54,8 @@ set(COMMON_POSIX_SOURCES
   ${PROJECT_SOURCE_DIR}/common/host_record_posix.cpp
   ${PROJECT_SOURCE_DIR}/common/host_services.cpp
   ${PROJECT_SOURCE_DIR}/common/about_box_posix.cpp
+  ${PROJECT_SOURCE_DIR}/common/dialog_posix.cpp
+  ${PROJECT_SOURCE_DIR}/common/folder_files_posix.cpp
 )
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)

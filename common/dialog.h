@@ -1,7 +1,8 @@
-// Modal dialogs from the plug-in's dialog templates, shown over the host's
-// window. One dialog procedure routes every message to the dialog object kept
-// with the window; the concrete dialogs fill their controls in OnInit and act on
-// WM_COMMAND in OnMessage once they are ready.
+// Windows: modal dialogs from the plug-in's dialog templates, shown over the
+// host's window; the back end under ShowDialog (dialog_logic.h). One dialog
+// procedure routes every message to the dialog object kept with the window;
+// the dialog fills its controls in OnInit and acts on WM_COMMAND in OnMessage
+// once it is ready.
 //
 //   class AboutDialog : public Dialog<103> {
 //     bool OnInit(uintptr_t, intptr_t) override { ...; ready = true; return true; }
@@ -17,16 +18,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/dialog_logic.h"
 #include "common/error_display.h"
 
-struct HINSTANCE__;
 struct HFONT__;
-using ModuleHandle = HINSTANCE__*;
 using FontHandle = HFONT__*;
-
-constexpr int kDialogOk = 1;
-constexpr int kDialogCancel = 2;
-constexpr int kMessageLineId = 1003;
 
 class DialogBase {
  public:

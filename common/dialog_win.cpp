@@ -222,3 +222,87 @@ bool ReadListLine(WindowHandle listHandle, int index, char* field, size_t size) 
   Free(line);
   return read;
 }
+
+const char kHostProductName[] = "Total Commander";
+
+namespace {
+
+// A dialog template driven by a DialogLogic: the logic fills the controls
+// before the dialog is ready, and gets every WM_COMMAND after.
+class LogicDialog : public DialogBase, public DialogControls {
+ public:
+  explicit LogicDialog(DialogLogic& logic) : logic_(logic) {}
+
+  bool OnInit(uintptr_t, intptr_t) override {
+    if (logic_.BoldMessageLine()) MakeMessageLineBold();
+    logic_.Init(*this);
+    ready = true;
+    return true;
+  }
+
+  bool OnMessage(uint32_t message, uintptr_t wParam, intptr_t) override {
+    if (message != WM_COMMAND || !ready) return false;
+    DialogNotice notice = Notification(wParam) == kEditChanged ? DialogNotice::Changed : DialogNotice::Clicked;
+    logic_.Command(*this, CommandId(wParam), notice);
+    return true;
+  }
+
+  intptr_t Run(int templateId, WindowHandle owner, ModuleHandle module) {
+    return ShowTemplate(templateId, owner, module);
+  }
+
+  void SetText(int id, const char* text) override { SetItemText(id, text); }
+  void SetText(int id, const char16_t* text) override { SetItemText(id, text); }
+
+  size_t ReadText(int id, char* field, size_t size) override {
+    ReadItemText(id, field, size);
+    int length = GetWindowTextLengthA(AsWindow(Item(id)));
+    return length > 0 ? size_t(length) : 0;
+  }
+
+  size_t ReadText(int id, char16_t* field, size_t size) override {
+    ReadItemText(id, field, size);
+    int length = GetWindowTextLengthW(AsWindow(Item(id)));
+    return length > 0 ? size_t(length) : 0;
+  }
+
+  void Enable(int id, bool enabled) override { EnableItem(id, enabled); }
+  void SetVisible(int id, bool visible) override { ShowItem(id, visible); }
+  bool IsChecked(int id) override { return IsItemChecked(id); }
+  void SetChecked(int id, bool checked) override { CheckItem(id, checked); }
+  void LimitText(int id, size_t characters) override { LimitItemText(id, characters); }
+
+  int ListAdd(int id, const char* line) override {
+    return static_cast<int>(
+        SendDlgItemMessageA(AsWindow(window), id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line)));
+  }
+  void ListSelect(int id, int line) override { SendDlgItemMessageA(AsWindow(window), id, LB_SETCURSEL, line, 0); }
+  int ListSelection(int id) override {
+    LRESULT line = SendDlgItemMessageA(AsWindow(window), id, LB_GETCURSEL, 0, 0);
+    return line >= 0 && line <= INT32_MAX ? static_cast<int>(line) : -1;
+  }
+  bool ListLine(int id, int line, char* field, size_t size) override {
+    return ReadListLine(Item(id), line, field, size);
+  }
+  void FitListWidth(int id) override { FitListBoxExtent(Item(id)); }
+
+  // Posted, so that the focus moves once the dialog has set its own.
+  void Focus(int id) override {
+    PostMessageW(AsWindow(window), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(id)), TRUE);
+  }
+
+  void ErrorBox(const char* text) override { ShowErrorBox(text, window); }
+  void Error(const Status& status) override { ShowError(status, window); }
+  intptr_t Nested(int templateId, DialogLogic& logic) override { return ShowDialog(templateId, logic, window, module); }
+  void Close(int code) override { CloseWith(code); }
+
+ private:
+  DialogLogic& logic_;
+};
+
+}  // namespace
+
+intptr_t ShowDialog(int templateId, DialogLogic& logic, WindowHandle owner, ModuleHandle module) {
+  LogicDialog dialog(logic);
+  return dialog.Run(templateId, owner, module);
+}

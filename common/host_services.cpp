@@ -7,6 +7,8 @@ namespace host_services {
 namespace {
 
 std::atomic<tMessageBoxProc> gMessageBox{nullptr};
+std::atomic<tDialogBoxLFMProc> gDialogBoxLFM{nullptr};
+std::atomic<tDlgProc> gSendDlgMsg{nullptr};
 char gConfigFolder[kExtensionPathSize];
 std::atomic<bool> gHaveConfigFolder{false};
 
@@ -15,6 +17,10 @@ std::atomic<bool> gHaveConfigFolder{false};
 void Take(const tExtensionStartupInfo* info) {
   if (info == nullptr || info->StructSize < offsetof(tExtensionStartupInfo, DialogBoxLFM)) return;
   gMessageBox = info->MessageBox;
+  if (info->StructSize >= offsetof(tExtensionStartupInfo, SendDlgMsg) + sizeof(tDlgProc)) {
+    gDialogBoxLFM = info->DialogBoxLFM;
+    gSendDlgMsg = info->SendDlgMsg;
+  }
   size_t length = strnlen(info->PluginConfDir, kExtensionPathSize);
   if (length == 0 || length == kExtensionPathSize) return;
   memcpy(gConfigFolder, info->PluginConfDir, length);
@@ -23,6 +29,9 @@ void Take(const tExtensionStartupInfo* info) {
 }
 
 const char* ConfigFolder() { return gHaveConfigFolder ? gConfigFolder : nullptr; }
+
+tDialogBoxLFMProc DialogBoxLFM() { return gDialogBoxLFM; }
+tDlgProc SendDlgMsg() { return gSendDlgMsg; }
 
 bool ShowBox(const char* text, const char* caption, int32_t flags) {
   tMessageBoxProc box = gMessageBox;

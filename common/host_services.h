@@ -13,6 +13,9 @@ namespace host_services {
 void Take(const tExtensionStartupInfo* info);
 // The host's configuration folder (UTF-8), or null when it gave none.
 const char* ConfigFolder();
+// The host's forms, or null when it gave none.
+tDialogBoxLFMProc DialogBoxLFM();
+tDlgProc SendDlgMsg();
 // Shows a box through the host; false when the host gave no message box.
 bool ShowBox(const char* text, const char* caption, int32_t flags);
 

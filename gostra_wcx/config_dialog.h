@@ -3,16 +3,48 @@
 // options, edited on a snapshot and stored on OK.
 #pragma once
 
-#include "common/dialog.h"
+#include "common/dialog_logic.h"
 #include "gostra_wcx/gostra_config.h"
 
 // What the about text says the plug-in does.
 extern const char kGostraWhatItDoes[];
 
-// Shows the dialog over `parent` from the template in `module`. On OK the
-// edited record replaces the current one and is saved (a failure is shown over
-// `parent`; the new options stay in effect).
+// Shows the dialog over `parent` (from the template in `module` on Windows).
+// On OK the edited record replaces the current one and is saved (a failure is
+// shown over `parent`; the new options stay in effect).
 void runConfigDialog(WindowHandle parent, ModuleHandle module);
+// The dialog itself, as runConfigDialog shows it where the host draws it.
+void showGostraConfigDialog(WindowHandle parent, ModuleHandle module);
+
+// The about box: the about text and the settings file's path; OK ends it.
+class GostraAboutLogic : public DialogLogic {
+ public:
+  void Init(DialogControls& c) override;
+  void Command(DialogControls& c, int id, DialogNotice notice) override;
+};
+
+// What the dialog does: the options shown from `record`; the TR-DOS and the
+// BS-DOS options are enabled by the form chosen, smart length by hobeta
+// detection, OK by a valid active pattern; the message line says why OK is
+// disabled or that other running hosts need a restart. On OK `record` takes
+// the options shown.
+class GostraConfigLogic : public DialogLogic {
+ public:
+  explicit GostraConfigLogic(const GostraConfig& snapshot) : record(snapshot) {}
+
+  // The options when the dialog opened; on OK, the accepted ones.
+  GostraConfig record;
+
+  bool BoldMessageLine() const override { return true; }
+  void Init(DialogControls& c) override;
+  void Command(DialogControls& c, int id, DialogNotice notice) override;
+
+ private:
+  bool ReadControls(DialogControls& c, GostraConfig& out);
+  void Update(DialogControls& c);
+
+  GostraAboutLogic about_;
+};
 
 // Whether `edited` names tape entries differently from `stored`, so that other
 // running instances of the host, which keep the options they loaded, would

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "common/dialog.h"
+#include "common/dialog_logic.h"
 #include "lumeck_wcx/lumeck_config.h"
 
 // The message line of the new-image dialog while the disk count is not usable.
@@ -12,10 +12,42 @@ extern const char kDiskCountMessage[];
 // What the about text says the plug-in does.
 extern const char kLumeckWhatItDoes[];
 
-// Shows the configuration dialog over `parent` from `module`'s resources.
+// Shows the configuration dialog over `parent` (from `module`'s resources on
+// Windows).
 void runConfigDialog(WindowHandle parent, ModuleHandle module);
 
 // Asks for a new image's disk count and template, starting from `config`;
 // returns 1 (OK, `config` then holds the answers), 2 (Cancel) or 0 / -1 when
 // the dialog could not be shown. `config` is unchanged unless OK.
 intptr_t runNewImageDialog(LumeckConfig& config, WindowHandle owner, ModuleHandle module);
+
+// The dialogs themselves, as the run functions show them where the host draws them.
+void showLumeckConfigDialog(WindowHandle parent, ModuleHandle module);
+intptr_t showNewImageDialog(LumeckConfig& config, WindowHandle owner, ModuleHandle module);
+
+// The configuration dialog: the about text and the settings file's path, the
+// message line hidden; OK or Cancel ends it, nothing is stored.
+class LumeckConfigLogic : public DialogLogic {
+ public:
+  void Init(DialogControls& c) override;
+  void Command(DialogControls& c, int id, DialogNotice notice) override;
+};
+
+// The new-image dialog: the disk count (1 to 1000000000, digits only) decides
+// the size line, the message line and whether OK can be pressed; the box
+// whether the template path can be edited. On OK `config` takes the answers.
+class LumeckNewImageLogic : public DialogLogic {
+ public:
+  explicit LumeckNewImageLogic(const LumeckConfig& start) : config(start) {}
+
+  LumeckConfig config;  // the dialog's copy, read back on OK
+
+  bool BoldMessageLine() const override { return true; }
+  void Init(DialogControls& c) override;
+  void Command(DialogControls& c, int id, DialogNotice notice) override;
+
+ private:
+  // Reads the controls into the copy; false while the count is not usable.
+  bool ReadControls(DialogControls& c);
+  void Update(DialogControls& c);
+};

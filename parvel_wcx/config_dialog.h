@@ -2,17 +2,41 @@
 // host-name options and deleted files, edited on a snapshot and stored on OK.
 #pragma once
 
-#include "common/dialog.h"
+#include "common/dialog_logic.h"
 #include "parvel_wcx/parvel_config.h"
 
 // What the about text says the plug-in does.
 extern const char kParvelWhatItDoes[];
 
-// Shows the dialog over `parent` from the template in `module`. On OK the
-// options it edits replace those of the current record, which is saved (a
-// failure is shown over `parent`; the new options stay in effect). The
-// new-image choices stored meanwhile by packing are kept.
+// Shows the dialog over `parent` (from the template in `module` on Windows).
+// On OK the options it edits replace those of the current record, which is
+// saved (a failure is shown over `parent`; the new options stay in effect).
+// The new-image choices stored meanwhile by packing are kept.
 void runConfigDialog(WindowHandle parent, ModuleHandle module);
+// The dialog itself, as runConfigDialog shows it where the host draws it.
+void showParvelConfigDialog(WindowHandle parent, ModuleHandle module);
+
+// What the dialog does: the options shown from `record`; the view decides
+// whether directory 0 can be entered, the active pattern whether OK can be
+// pressed, and the message line says why not or that other running hosts need
+// a restart. On OK `record` takes the options shown.
+class ParvelConfigLogic : public DialogLogic {
+ public:
+  explicit ParvelConfigLogic(const ParvelConfig& snapshot) : record(snapshot) {}
+
+  // The options when the dialog opened; on OK, the accepted ones.
+  ParvelConfig record;
+
+  bool BoldMessageLine() const override { return true; }
+  void Init(DialogControls& c) override;
+  void Command(DialogControls& c, int id, DialogNotice notice) override;
+
+ private:
+  // The options as the controls show them, over a copy of `record`; false when
+  // they cannot be accepted.
+  bool ReadControls(DialogControls& c, ParvelConfig& out);
+  void Update(DialogControls& c);
+};
 
 // The options the dialog edits, copied from `edited` into `current`; the rest
 // of `current` (the new-image choices) stays.

@@ -1,6 +1,10 @@
-// ConfigurePacker where the host draws no dialog of ours: what the plug-in is
-// and where its options lie.
+// The Parvel configuration dialog in the host's form; a host that draws no
+// forms gets what the plug-in is and where its options lie.
 #include "common/about_box.h"
+#include "common/dialog_forms.h"
 #include "parvel_wcx/config_dialog.h"
 
-void runConfigDialog(WindowHandle, ModuleHandle) { ShowAboutBox("Parvel", kParvelWhatItDoes, ParvelSettingsPath()); }
+void runConfigDialog(WindowHandle parent, ModuleHandle module) {
+  if (HostDrawsDialogs()) return showParvelConfigDialog(parent, module);
+  ShowAboutBox("Parvel", kParvelWhatItDoes, ParvelSettingsPath());
+}

@@ -19,5 +19,10 @@ struct NewImage {
 // Cancel gives 21; every other failure is that step's own.
 Status prepareNewImage(ParvelConfig& config, NewImage& image);
 
+// The choice made in the new-image dialog, as prepareNewImage describes.
+Status askNewImage(ParvelConfig& config, NewImage& image);
+// The choice the stored options name, without asking.
+Status storedNewImage(ParvelConfig& config, NewImage& image);
+
 // The step as the packing frame takes it, so that tests can hand it images.
 using NewImageStep = Status (*)(ParvelConfig& config, NewImage& image);

@@ -445,6 +445,35 @@ class Host:
         title = _xdotool("getwindowname", window, env=self.env).rstrip("\n")
         return window, title, self.texts_since(mark)
 
+    def click(self, window, x, y):
+        """A mouse click at (x, y) inside `window` (a button the keys do not reach)."""
+        self.activate(window)
+        _xdotool("mousemove", "--window", window, str(x), str(y), "click", "1", env=self.env)
+
+    def pack_dialog(self, tries=3):
+        """The host's "Pack files" dialog for the marked files (or the one under
+        the cursor). On a busy machine the first key press right after a start
+        was seen to get lost, so the command is given again."""
+        for attempt in range(tries):
+            self.activate(self.main)
+            self.command("cm_PackFiles")
+            try:
+                dialog = self.wait_window("^Pack files$", 10 if attempt + 1 < tries else 20)
+                break
+            except HostError:
+                if attempt + 1 == tries:
+                    raise
+        self.idle(0.5)
+        return dialog
+
+    def pack_into(self, target):
+        """The host's pack command into the archive `target`, confirmed in its
+        "Pack files" dialog."""
+        dialog = self.pack_dialog()
+        self.type_text(target, window=dialog)
+        self.key("Return", window=dialog)
+        self.wait_window_gone(dialog)
+
     def describe(self):
         """The host's windows, for a failure's message."""
         return f"windows {self.windows()}" if self.env and self.alive() else "the host is not running"

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/dialog_forms.h"
 #include "common/os.h"
 
 namespace os {
@@ -75,3 +76,6 @@ void ShowFatalAndEndThread(const char* boxText) {
 }
 
 }  // namespace os
+
+// The unit tests drive dialogs through their logic; they have no forms.
+const char* PluginDialogForm(int) { return nullptr; }
