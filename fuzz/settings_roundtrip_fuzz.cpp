@@ -58,29 +58,20 @@ bool Same(const Record& a, const Record& b) {
   return memcmp(&a, &b, sizeof a) == 0;
 }
 
-void Parvel(const uint8_t* text, size_t size) {
-  Store(kParvelSettingsFile, text, size);
-  ProfileSettings<char> settings("Parvel");
-  Check(settings.StartUp(nullptr, kParvelSettingsFile, kParvelLongestName));
-  ParvelConfig loaded = ParvelDefaults();
-  ReadParvelConfig(settings, loaded);
-  ParvelConfig saved = loaded;
-  Check(WriteParvelConfig(settings, saved).ok());
-  ParvelConfig again = ParvelDefaults();
-  ReadParvelConfig(settings, again);
-  Check(Same(loaded, again));
-}
-
-void Gostra(const uint8_t* text, size_t size) {
-  Store(kGostraSettingsFile, text, size);
-  ProfileSettings<char> settings("Gostra");
-  Check(settings.StartUp(nullptr, kGostraSettingsFile, kGostraLongestName));
-  GostraConfig loaded = GostraDefaults();
-  ReadGostraConfig(settings, loaded);
-  GostraConfig saved = loaded;
-  Check(WriteGostraConfig(settings, saved).ok());
-  GostraConfig again = GostraDefaults();
-  ReadGostraConfig(settings, again);
+// Parvel's and Gostra's records: loaded over the defaults, saved, loaded again.
+template <typename Record>
+void RoundTrip(const char* fileName, const char* section, uint32_t longestName, const Record& defaults,
+               void (*read)(Settings&, Record&), Status (*write)(Settings&, Record&), const uint8_t* text,
+               size_t size) {
+  Store(fileName, text, size);
+  ProfileSettings<char> settings(section);
+  Check(settings.StartUp(nullptr, fileName, longestName));
+  Record loaded = defaults;
+  read(settings, loaded);
+  Record saved = loaded;
+  Check(write(settings, saved).ok());
+  Record again = defaults;
+  read(settings, again);
   Check(Same(loaded, again));
 }
 
@@ -109,10 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   switch (data[0] % 3) {
     case 0:
-      Parvel(data + 1, size - 1);
+      RoundTrip(kParvelSettingsFile, "Parvel", kParvelLongestName, ParvelDefaults(), ReadParvelConfig,
+                WriteParvelConfig, data + 1, size - 1);
       break;
     case 1:
-      Gostra(data + 1, size - 1);
+      RoundTrip(kGostraSettingsFile, "Gostra", kGostraLongestName, GostraDefaults(), ReadGostraConfig,
+                WriteGostraConfig, data + 1, size - 1);
       break;
     default:
       Lumeck(data + 1, size - 1);
