@@ -27,6 +27,15 @@ void Check(bool condition) {
 
 int Quiet(char*, char*, int32_t) { return 0; }
 
+std::string gFolder;
+
+// Leaves nothing behind in the temporary folder when the run ends.
+void RemoveFolder() {
+  for (const char* name : {kParvelSettingsFile, kGostraSettingsFile, kLumeckSettingsFile})
+    unlink((gFolder + "/" + name).c_str());
+  rmdir(gFolder.c_str());
+}
+
 // The settings folder, named to the plug-ins as the host names it.
 const std::string& Folder() {
   static const std::string folder = [] {
@@ -38,6 +47,8 @@ const std::string& Folder() {
     memcpy(info.PluginConfDir, made.c_str(), made.size() + 1);
     info.MessageBox = Quiet;
     host_services::Take(&info);
+    gFolder = made;
+    atexit(RemoveFolder);
     return made;
   }();
   return folder;
