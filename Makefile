@@ -10,7 +10,8 @@ LINUX   := $(BUILD)/linux
 RELEASE := $(BUILD)/win64-release
 FUZZDIR := $(BUILD)/fuzz
 
-.PHONY: all setup native win64 win32 linux test demo bench fuzz dist clean
+.PHONY: all setup native win64 win32 linux test demo bench fuzz fuzz-build fuzz-merge fuzz-coverage fuzz-coverage-build \
+  fuzz-campaign coverage dist clean
 
 all: win64 win32 linux
 
@@ -56,10 +57,41 @@ bench: setup linux
 	@./scripts/with-display ./scripts/bench $(RELEASE)
 
 FUZZ_SECONDS ?= 60
-fuzz: setup
+fuzz: fuzz-build
+	./scripts/fuzz $(FUZZDIR) $(FUZZ_SECONDS)
+fuzz-build: setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZDIR) -DFUZZ=ON -DSANITIZE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(FUZZDIR) -j $(JOBS)
-	./scripts/fuzz $(FUZZDIR) $(FUZZ_SECONDS)
+# Folds the finds of the last `make fuzz` back into the kept corpora.
+fuzz-merge: fuzz-build
+	./scripts/fuzz-merge $(FUZZDIR)
+
+# What the code that reads outside input is made to run (clang's source-based
+# coverage): every kept corpus replayed through its fuzz target, or the native
+# unit tests. Each prints the share of lines and branches per file and writes
+# an HTML report (build/fuzz-coverage/html/, build/coverage/html/). Not part of
+# `make test`.
+FUZZCOV := $(BUILD)/fuzz-coverage
+UNITCOV := $(BUILD)/coverage
+fuzz-coverage: fuzz-coverage-build
+	./scripts/coverage fuzz $(FUZZCOV)
+fuzz-coverage-build: setup
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZCOV) -DFUZZ=ON -DCOVERAGE=ON -DSANITIZE=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	cmake --build $(FUZZCOV) -j $(JOBS)
+coverage: setup
+	CC=clang CXX=clang++ cmake -S . -B $(UNITCOV) -DCOVERAGE=ON -DSANITIZE=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	cmake --build $(UNITCOV) -j $(JOBS) --target unit_tests
+	./scripts/coverage unit $(UNITCOV)
+
+# The long campaign: coverage of the kept corpora, every target
+# CAMPAIGN_SECONDS from its kept corpus two at a time, the finds folded back,
+# and coverage again (build/campaign-before.txt, build/campaign-after.txt).
+CAMPAIGN_SECONDS ?= 600
+fuzz-campaign: fuzz-build fuzz-coverage-build
+	./scripts/coverage fuzz $(FUZZCOV) >$(BUILD)/campaign-before.txt; status=$$?; cat $(BUILD)/campaign-before.txt; exit $$status
+	PARALLEL=2 ./scripts/fuzz $(FUZZDIR) $(CAMPAIGN_SECONDS)
+	./scripts/fuzz-merge $(FUZZDIR)
+	./scripts/coverage fuzz $(FUZZCOV) >$(BUILD)/campaign-after.txt; status=$$?; cat $(BUILD)/campaign-after.txt; exit $$status
 
 # One zip per plug-in with its pluginst.inf, ready to install (build/dist/),
 # and one per Linux library (build/dist/linux/).

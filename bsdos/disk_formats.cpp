@@ -29,6 +29,8 @@ const char kTooSmall[] = "Template must contain at least a boot sector and FAT."
 const char kBadGeometry[] = "Invalid disk format (bad tracks*sectors*sides value)";
 const char kImageBelowDisk[] = "Error IT02 (Invalid disk format)";
 const char kUnusable[] = "Unusable template (template is corrupt)";
+const char kTemplateCutShort[] = "template ends before its system or data sectors";
+const char kTemplateTableUnusable[] = "template's directory table beyond its FAT";
 
 // Boot-sector values of a new image that the layout does not name.
 constexpr uint8_t kBootStart[4] = {0x18, 0x7E, 0x80, 0x02};
@@ -131,7 +133,7 @@ const DiskFormat* diskFormat(uint32_t formatNumber) {
 }
 
 Status analyseTemplate(TemplateAnalysis& analysis, const uint8_t* bytes, uint64_t size) {
-  if (size < kSectorSize) return Status::Message(kTooSmall);
+  if (size < kSectorSize) return Status::Message(kTooSmall).Because("template smaller than a sector");
   analysis.bytes = bytes;
   analysis.size = size;
   // The volume only reads what it is given; the template stays read-only.
@@ -174,8 +176,9 @@ Status checkTemplateWithFormat(TemplateAnalysis& analysis, const DiskFormat& for
   if (analysis.minSectors == 0 || analysis.firstReserved == 0) FatalError("error 711");
   uint64_t product = uint64_t{format.trackCount} * format.sectorsPerTrack * format.sideCount;
   if (product != format.diskSectors || format.diskSectors < 1 || format.diskSectors > kMaxSectors)
-    return Status::Message(kBadGeometry);
-  if (format.imageSectors < format.diskSectors) return Status::Message(kImageBelowDisk);
+    return Status::Message(kBadGeometry).Because("format's geometry contradicts itself");
+  if (format.imageSectors < format.diskSectors)
+    return Status::Message(kImageBelowDisk).Because("format's image smaller than its disk");
   // The new image keeps the template's FAT: a disk with a shorter FAT of its
   // own is too small for it.
   uint32_t needed = analysis.minSectors;
@@ -191,20 +194,21 @@ Status checkTemplateWithFormat(TemplateAnalysis& analysis, const DiskFormat& for
     KeepFirstFailure(composed, analysis.message.Append(number));
     KeepFirstFailure(composed, analysis.message.Append(" sectors\nto use this template."));
     if (composed.failed()) return composed;
-    return Status::Message(analysis.message.CStr());
+    return Status::Message(analysis.message.CStr()).Because("format smaller than the template needs");
   }
-  if (analysis.volume.sectorCount < analysis.minSectors) return Status::Message(kUnusable);
-  if (!HasUsableDirTable(analysis)) return Status::Message(kUnusable);
+  if (analysis.volume.sectorCount < analysis.minSectors) return Status::Message(kUnusable).Because(kTemplateCutShort);
+  if (!HasUsableDirTable(analysis)) return Status::Message(kUnusable).Because(kTemplateTableUnusable);
   return Status::Success();
 }
 
 Status checkTemplateAlone(TemplateAnalysis& analysis) {
   if (analysis.minSectors == 0 || analysis.firstReserved == 0) FatalError("error 711b");
-  if (analysis.volume.sectorCount < analysis.minSectors) return Status::Message(kUnusable);
-  if (!HasUsableDirTable(analysis)) return Status::Message(kUnusable);
+  if (analysis.volume.sectorCount < analysis.minSectors) return Status::Message(kUnusable).Because(kTemplateCutShort);
+  if (!HasUsableDirTable(analysis)) return Status::Message(kUnusable).Because(kTemplateTableUnusable);
   // A geometry that claims more sectors than a FAT can describe cannot be laid
   // out: its FAT entries would lie beyond the table.
-  if (analysis.templateSize > kMaxSectors) return Status::Message(kUnusable);
+  if (analysis.templateSize > kMaxSectors)
+    return Status::Message(kUnusable).Because("template's geometry beyond any FAT");
   return Status::Success();
 }
 

@@ -1,6 +1,7 @@
 // Building the image the user chose in the new-image dialog: the template
 // opened and checked, and the image made from format, template or both.
 #include "bsdos/new_image_dialog.h"
+#include "common/legacy_texts.h"
 #include "common/string.h"
 
 namespace bsdos {
@@ -17,7 +18,7 @@ Status loadTemplate(TemplateWorkspace& workspace, const char* templatesFolder, c
   KeepFirstFailure(result, path.AppendPath(name));
   if (result.ok())
     result = workspace.file.Open(path.CStr(), false, kOpenExisting, false, true, kLargestImageFile,
-                                 Status::Code(E_UNKNOWN_FORMAT), false);
+                                 Status::Refused(E_UNKNOWN_FORMAT, kLargerThanAnyDisk), false);
   if (result.ok()) {
     uint64_t size = workspace.file.Size();
     const uint8_t* bytes = workspace.file.IsEmptyMapping() ? nullptr : workspace.file.View();
@@ -48,11 +49,11 @@ Status closeTemplate(TemplateWorkspace& workspace) {
 Status buildNewImage(TemplateWorkspace& workspace, const NewImageChoice& choice, uint8_t* image) {
   const DiskFormat* format = diskFormat(choice.format);
   bool withTemplate = choice.templateName[0] != 0;
-  if (withTemplate && !workspace.loaded) return Status::Message("Error 2344");
+  if (withTemplate && !workspace.loaded) return Status::Message(legacy_text::kNoFormatChosen);
   if (withTemplate && format != nullptr)
     return buildFromTemplateAndFormat(workspace.analysis, image, *format);
   if (withTemplate) return buildFromTemplate(workspace.analysis, image);
-  if (format == nullptr) return Status::Message("Error 2344");
+  if (format == nullptr) return Status::Message(legacy_text::kNoFormatChosen);
   buildBlankImage(image, *format);
   return Status::Success();
 }

@@ -5,14 +5,12 @@
 #include "common/counting_set.h"
 #include "common/fatal.h"
 #include "common/heap.h"
+#include "common/legacy_texts.h"
 #include "common/naming.h"
 
 namespace bsdos {
 namespace {
 
-const char kViewBuiltTwice[] = "Error 7984";
-const char kVirtualNameTooLong[] = "Error 807";
-const char kNotADirectory[] = "ERROR 675";
 const char kInvalidEdge[] = "Invalid edge in graph";
 const char kGroupName[] = "CYCLE";
 
@@ -28,7 +26,7 @@ constexpr int32_t kFinished = static_cast<int32_t>(kVertices);
 class ParentGraph {
  public:
   Status Create() {
-    if (created_) return Status::Message("ERROR G01");
+    if (created_) return Status::Message(legacy_text::kStackCreatedTwice);
     created_ = true;
     for (uint32_t v = 0; v < kVertices; ++v) edge_[v] = -1;
     return Status::Success();
@@ -42,7 +40,7 @@ class ParentGraph {
   }
 
   Status FindComponents() {
-    if (searched_) return Status{StatusFailed, 0, 0, "ERROR G124"};
+    if (searched_) return Status{StatusFailed, 0, 0, legacy_text::kSearchRestarted};
     searched_ = true;
     for (uint32_t v = 0; v < kVertices; ++v) index_[v] = lowlink_[v] = component_[v] = -1;
     for (uint32_t v = 0; v < kVertices; ++v) {
@@ -226,7 +224,7 @@ Status BuildNodes(Volume& volume, uint32_t mode, bool showDeleted, DirNode** roo
 
   for (uint32_t d = 0; d < kVertices; ++d) {
     const uint8_t* descriptor = dirDescriptor(volume, d);
-    if (descriptor == nullptr) return Status::Code(E_BAD_ARCHIVE);
+    if (descriptor == nullptr) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
     if (mode != kDirStructPlain && !DirDescriptor::Exists(descriptor)) continue;
     DirNode* node = nullptr;
     status = makeNode(volume, &node);
@@ -305,10 +303,10 @@ Status setDirectory(DirNode& node, uint32_t d) {
   node.dirNumber = static_cast<int32_t>(d);
   const Volume& volume = *node.volume;
   const uint8_t* descriptor = dirDescriptor(volume, d);
-  if (descriptor == nullptr) return Status::Code(E_BAD_ARCHIVE);
+  if (descriptor == nullptr) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
   if (!DirDescriptor::Exists(descriptor)) return Status::Success();
   uint32_t firstSector = DirDescriptor::FirstSector(descriptor);
-  if (firstSector >= addressableSectors(volume)) return Status::Code(E_BAD_ARCHIVE);
+  if (firstSector >= addressableSectors(volume)) return Status::Refused(E_BAD_ARCHIVE, kDirectoryOutsideDisk);
   node.dirHeader = volume.image + size_t{firstSector} * kSectorSize;
   return Status::Success();
 }
@@ -317,13 +315,13 @@ Status setVirtual(DirNode& node, const char* name) {
   ResetNode(node);
   node.isDirectory = true;
   size_t length = strlen(name);
-  if (length >= kVirtualNameSize) return Status::Message(kVirtualNameTooLong);
+  if (length >= kVirtualNameSize) return Status::Message(legacy_text::kVirtualNameTooLong);
   memcpy(node.virtualName, name, length + 1);
   return Status::Success();
 }
 
 Status buildView(Volume& volume, uint32_t mode, bool showDeleted) {
-  if (volume.root != nullptr) return Status::Message(kViewBuiltTwice);
+  if (volume.root != nullptr) return Status::Message(legacy_text::kViewBuiltTwice);
   if (mode != kDirStructPlain && mode != kDirStructTree) FatalError("unknown DirStructView");
   for (DirNode*& node : volume.dirNodes) node = nullptr;
   DirNode* root = nullptr;
@@ -337,7 +335,7 @@ Status buildView(Volume& volume, uint32_t mode, bool showDeleted) {
 }
 
 Status loadEntries(DirNode& node, bool showDeleted) {
-  if (!node.inImage || !node.isDirectory) return Status::Message(kNotADirectory);
+  if (!node.inImage || !node.isDirectory) return Status::Message(legacy_text::kNotADirectory);
   Volume& volume = *node.volume;
   ChainReader reader;
   Status status = openDirectory(reader, volume, static_cast<uint32_t>(node.dirNumber), showDeleted);

@@ -81,8 +81,9 @@ void tearDownVolume(Volume& volume) {
 }
 
 Status openVolume(Volume& volume, uint8_t* image, uint64_t size, bool checkDirTable) {
-  if (size < kSectorSize || size % kSectorSize != 0 || size > kMaxImageSize)
-    return Status::Code(E_UNKNOWN_FORMAT);
+  if (size < kSectorSize) return Status::Refused(E_UNKNOWN_FORMAT, "image smaller than a sector");
+  if (size % kSectorSize != 0) return Status::Refused(E_UNKNOWN_FORMAT, "image not whole sectors");
+  if (size > kMaxImageSize) return Status::Refused(E_UNKNOWN_FORMAT, kLargerThanAnyDisk);
   volume.image = image;
   volume.imageSize = static_cast<uint32_t>(size);
   volume.sectorCount = volume.imageSize / kSectorSize;
@@ -100,27 +101,30 @@ Status openVolume(Volume& volume, uint8_t* image, uint64_t size, bool checkDirTa
     // Copy 2 must be addressable, as the write-back stores it, but is never read.
     if (volume.fatCopy1Sectors[part] >= volume.sectorCount ||
         volume.fatCopy2Sectors[part] >= volume.sectorCount)
-      return Status::Code(E_BAD_ARCHIVE);
+      return Status::Refused(E_BAD_ARCHIVE, "FAT part outside the image");
     memcpy(volume.fat + part * Fat::kPartBytes, SectorAt(volume, volume.fatCopy1Sectors[part]),
            Fat::kPartBytes);
   }
 
-  if (Fat::PartsOf(boot) == 0 || BootSector::DiskSectors(boot) == 0) return Status::Code(E_UNKNOWN_FORMAT);
+  if (Fat::PartsOf(boot) == 0) return Status::Refused(E_UNKNOWN_FORMAT, "FAT length not one to four sectors");
+  if (BootSector::DiskSectors(boot) == 0) return Status::Refused(E_UNKNOWN_FORMAT, "disk of no sectors");
   volume.fatSectorCount = parts;
   volume.fatByteCount = parts * Fat::kPartBytes;
   memset(volume.fat + volume.fatByteCount, 0, Fat::kBytes - volume.fatByteCount);
 
-  if (Fat::Checksum(volume.fat, volume.fatByteCount) != volume.fat[Fat::kChecksum]) return Status::Code(E_BAD_DATA);
+  if (Fat::Checksum(volume.fat, volume.fatByteCount) != volume.fat[Fat::kChecksum])
+    return Status::Refused(E_BAD_DATA, "FAT checksum wrong");
 
   if (checkDirTable) {
     // The table must lie on the disk the FAT describes: a table in a sector
     // without a FAT entry is a geometry that contradicts itself.
     uint32_t tableSector = GetU16(boot + BootSector::kDirTableSector);
-    if (tableSector >= addressableSectors(volume)) return Status::Code(E_BAD_ARCHIVE);
+    if (tableSector >= addressableSectors(volume))
+      return Status::Refused(E_BAD_ARCHIVE, "directory table outside the FAT's disk");
     const uint8_t* table = SectorAt(volume, tableSector);
     for (uint32_t d = 0; d < DirTable::kDirectories; ++d)
       if (!DirDescriptor::BitsAgree(table + d * DirDescriptor::kSize))
-        return Status::Code(E_BAD_ARCHIVE);
+        return Status::Refused(E_BAD_ARCHIVE, "directory descriptor's bits disagree");
   }
   return Status::Success();
 }
@@ -142,20 +146,22 @@ Status measureStrict(ChainReader& reader, const Volume& volume, uint32_t firstSe
   uint32_t sector = firstSector;
   uint32_t limit = addressableSectors(volume);
   for (;;) {
-    if (sector == 0 || sector >= limit) return Status::Code(E_BAD_ARCHIVE);
+    if (sector == 0) return Status::Refused(E_BAD_ARCHIVE, "chain reaches sector 0");
+    if (sector >= limit) return Status::Refused(E_BAD_ARCHIVE, "chain leaves the disk");
     uint16_t entry = fatEntry(volume, sector);
-    if (FatEntry::IsReserved(entry) || FatEntry::IsFree(entry)) return Status::Code(E_BAD_ARCHIVE);
+    if (FatEntry::IsReserved(entry) || FatEntry::IsFree(entry))
+      return Status::Refused(E_BAD_ARCHIVE, "chain reaches a free or reserved sector");
     if (FatEntry::IsLast(entry)) {
       uint32_t used = FatEntry::Link(entry);
       if (wholeSectors) {
         used = kSectorSize;
       } else if (used > kSectorSize) {
-        return Status::Code(E_BAD_ARCHIVE);
+        return Status::Refused(E_BAD_ARCHIVE, "last sector holds more than a sector");
       }
       StartAt(reader, volume, firstSector, length + used, false);
       return Status::Success();
     }
-    if (visited.Contains(sector)) return Status::Code(E_BAD_ARCHIVE);
+    if (visited.Contains(sector)) return Status::Refused(E_BAD_ARCHIVE, "chain loops");
     visited.Add(sector);
     length += kSectorSize;
     sector = FatEntry::Link(entry);
@@ -225,16 +231,17 @@ Status openDirectory(ChainReader& reader, const Volume& volume, uint32_t dirNumb
   // Checked here as well: a volume opened without the directory-table check
   // (templates) has not looked at this sector number.
   uint32_t tableSector = GetU16(volume.image + BootSector::kDirTableSector);
-  if (tableSector >= volume.sectorCount) return Status::Code(E_BAD_ARCHIVE);
+  if (tableSector >= volume.sectorCount) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
   const uint8_t* descriptor = SectorAt(volume, tableSector) + dirNumber * DirDescriptor::kSize;
-  if (!DirDescriptor::Exists(descriptor)) return Status::Code(E_BAD_ARCHIVE);
+  if (!DirDescriptor::Exists(descriptor)) return Status::Refused(E_BAD_ARCHIVE, "directory does not exist");
   uint32_t firstSector = DirDescriptor::FirstSector(descriptor);
-  if (firstSector >= addressableSectors(volume)) return Status::Code(E_BAD_ARCHIVE);
+  if (firstSector >= addressableSectors(volume)) return Status::Refused(E_BAD_ARCHIVE, kDirectoryOutsideDisk);
   Status measured = measureStrict(reader, volume, firstSector, true);
   if (measured.failed()) return measured;
   reader.includeDeleted = includeDeleted;
   uint8_t header[kRecordSize];
-  if (readChain(reader, header, kRecordSize) != kRecordSize) return Status::Code(E_BAD_ARCHIVE);
+  if (readChain(reader, header, kRecordSize) != kRecordSize)
+    return Status::Refused(E_BAD_ARCHIVE, "directory shorter than its header");
   return Status::Success();
 }
 

@@ -11,6 +11,11 @@
 
 namespace bsdos {
 
+// Why damaged images are refused where more than one step checks the same.
+inline constexpr char kTableOutsideImage[] = "directory table outside the image";
+inline constexpr char kDirectoryOutsideDisk[] = "directory starts outside the disk";
+inline constexpr char kLargerThanAnyDisk[] = "image larger than any disk";
+
 struct DirNode;  // a node of the directory view
 
 // One opened image. The bytes are not owned and must stay valid while the

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "common/heap.h"
+#include "common/legacy_texts.h"
 
 namespace bsdos {
 namespace {
@@ -132,7 +133,7 @@ Status NodeForNewDirectory(Volume& volume, uint32_t number, const char* createdN
     Status made = makeNode(volume, &node);
     if (made.failed()) return made;
   } else if (node->createdName.Length() != 0) {
-    return Status::Message("ERROR 1091");
+    return Status::Message(legacy_text::kCreatedNameTwice);
   }
   Status status = setDirectory(*node, number);
   if (status.ok()) status = StoreCreatedName(*node, createdName, createdLength);
@@ -154,14 +155,15 @@ Status FindFreeSlot(DirNode& directory, uint8_t** slot) {
     sector = DirDescriptor::FirstSector(Descriptor(volume, static_cast<uint32_t>(directory.dirNumber)));
     offset = 0;
     steps = 0;
-    if (sector == 0) return Status::Code(E_BAD_ARCHIVE);
+    if (sector == 0) return Status::Refused(E_BAD_ARCHIVE, "directory starts at sector 0");
   }
   uint32_t addressable = addressableSectors(volume);
   uint32_t limit = SectorLimit(volume);
   for (;;) {
-    if (sector >= addressable) return Status::Code(E_BAD_ARCHIVE);
+    if (sector >= addressable) return Status::Refused(E_BAD_ARCHIVE, "directory chain leaves the disk");
     uint16_t entry = fatEntry(volume, sector);
-    if (FatEntry::IsReserved(entry) || FatEntry::IsFree(entry)) return Status::Code(E_BAD_ARCHIVE);
+    if (FatEntry::IsReserved(entry) || FatEntry::IsFree(entry))
+      return Status::Refused(E_BAD_ARCHIVE, "directory chain reaches a free or reserved sector");
     // The DirHeader at the start of the first sector is never all zero.
     for (; offset < kSectorSize; offset += kRecordSize) {
       uint8_t* candidate = SectorAt(volume, sector) + offset;
@@ -191,7 +193,8 @@ Status FindFreeSlot(DirNode& directory, uint8_t** slot) {
     }
     sector = FatEntry::Link(entry);
     offset = 0;
-    if (sector == 0 || ++steps > volume.sectorCount) return Status::Code(E_BAD_ARCHIVE);
+    if (sector == 0) return Status::Refused(E_BAD_ARCHIVE, "directory chain reaches sector 0");
+    if (++steps > volume.sectorCount) return Status::Refused(E_BAD_ARCHIVE, "directory chain loops");
   }
 }
 
@@ -200,10 +203,12 @@ Status FindFreeSlot(DirNode& directory, uint8_t** slot) {
 Status FreeChain(Volume& volume, uint32_t sector) {
   uint32_t addressable = addressableSectors(volume);
   for (uint32_t steps = 0;; ++steps) {
-    if (sector == 0 || sector >= addressable || steps > volume.sectorCount)
-      return Status::Code(E_BAD_ARCHIVE);
+    if (sector == 0 || sector >= addressable)
+      return Status::Refused(E_BAD_ARCHIVE, "freed chain leaves the disk");
+    if (steps > volume.sectorCount) return Status::Refused(E_BAD_ARCHIVE, "freed chain loops");
     uint16_t entry = fatEntry(volume, sector);
-    if (FatEntry::IsFree(entry) || FatEntry::IsReserved(entry)) return Status::Code(E_BAD_ARCHIVE);
+    if (FatEntry::IsFree(entry) || FatEntry::IsReserved(entry))
+      return Status::Refused(E_BAD_ARCHIVE, "freed chain reaches a free or reserved sector");
     setFatEntry(volume, sector, static_cast<uint16_t>(entry & ~FatEntry::kInUse));
     if (FatEntry::IsLast(entry)) return Status::Success();
     sector = FatEntry::Link(entry);
@@ -234,14 +239,15 @@ bool isSystemSector(const Volume& volume, uint32_t sector) {
 
 Status checkWritable(const Volume& volume) {
   uint32_t table = DirTableSector(volume);
-  if (table >= volume.sectorCount) return Status::Code(E_BAD_ARCHIVE);
+  if (table >= volume.sectorCount) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
   for (uint32_t part = 0; part < volume.fatSectorCount; ++part) {
     for (uint32_t sector : {volume.fatCopy1Sectors[part], volume.fatCopy2Sectors[part]}) {
-      if (sector == 0 || sector == table) return Status::Code(E_BAD_ARCHIVE);
+      if (sector == 0 || sector == table)
+        return Status::Refused(E_BAD_ARCHIVE, "FAT copy on the boot or directory-table sector");
       for (uint32_t other = 0; other < volume.fatSectorCount; ++other) {
         if (other == part) continue;
         if (sector == volume.fatCopy1Sectors[other] || sector == volume.fatCopy2Sectors[other])
-          return Status::Code(E_BAD_ARCHIVE);
+          return Status::Refused(E_BAD_ARCHIVE, "FAT parts share a sector");
       }
     }
   }
@@ -249,7 +255,8 @@ Status checkWritable(const Volume& volume) {
   MarkLiveChains(volume, inUse);
   for (uint32_t part = 0; part < volume.fatSectorCount; ++part)
     for (uint32_t sector : {volume.fatCopy1Sectors[part], volume.fatCopy2Sectors[part]})
-      if (sector < kMaxSectors && inUse.Contains(sector)) return Status::Code(E_BAD_ARCHIVE);
+      if (sector < kMaxSectors && inUse.Contains(sector))
+        return Status::Refused(E_BAD_ARCHIVE, "FAT copy inside a live chain");
   return Status::Success();
 }
 
@@ -301,7 +308,7 @@ Status writeData(Volume& volume, const uint8_t* bytes, uint32_t length, uint32_t
 
 Status writeDirectory(Volume& volume, uint32_t number, uint32_t parent, const char* name, size_t length, bool strip,
                       uint32_t dateTime) {
-  if (DirTableSector(volume) >= volume.sectorCount) return Status::Code(E_BAD_ARCHIVE);
+  if (DirTableSector(volume) >= volume.sectorCount) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
   uint32_t limit = SectorLimit(volume);
   uint32_t sector = 1;
   while (sector < limit && !IsFreeForUse(volume, sector)) ++sector;
@@ -339,11 +346,11 @@ Status createDirectory(DirNode& parent, const char* name, size_t length, const c
 
 Status createDirectoryAt(DirNode& node, const char* name, size_t length, const char* createdName,
                          size_t createdLength, uint32_t dateTime) {
-  if (node.dirNumber < 0) return Status::Message("Error 312");
+  if (node.dirNumber < 0) return Status::Message(legacy_text::kNotADirectoryNode);
   Volume& volume = *node.volume;
   uint32_t number = static_cast<uint32_t>(node.dirNumber);
-  if (DirDescriptor::Exists(Descriptor(volume, number))) return Status::Message("Error 313");
-  if (node.createdName.Length() != 0) return Status::Message("ERROR 1091");
+  if (DirDescriptor::Exists(Descriptor(volume, number))) return Status::Message(legacy_text::kDirectoryExists);
+  if (node.createdName.Length() != 0) return Status::Message(legacy_text::kCreatedNameTwice);
   Status status = writeDirectory(volume, number, number, name, length, false, dateTime);
   if (status.ok()) status = setDirectory(node, number);
   if (status.ok()) status = StoreCreatedName(node, createdName, createdLength);

@@ -9,6 +9,7 @@
 
 #include "common/file_handle.h"
 #include "common/heap.h"
+#include "common/legacy_texts.h"
 #include "common/string.h"
 #include "common/utf.h"
 
@@ -96,7 +97,7 @@ Status fileHandle::Open(const char16_t* path, bool write, uint32_t disposition, 
 template <typename Ch>
 Status fileHandle::OpenAny(const Ch* path, bool write, uint32_t disposition, bool sequential, bool map,
                            uint64_t maxSize, Status tooLarge, bool deleteOnClose) {
-  if (handle_ != 0 || mapping_ != 0) return Status::Message("Error 2834 (fileHandle already opened)");
+  if (handle_ != 0 || mapping_ != 0) return Status::Message(legacy_text::kFileHandleOpen);
   Reset();
   Status failure = Status::Code(
       disposition == kCreateNew || disposition == kCreateAlways ? E_ECREATE : E_EOPEN);

@@ -5,6 +5,7 @@
 
 #include "common/bytes.h"
 #include "common/fatal.h"
+#include "common/legacy_texts.h"
 #include "common/naming_entry.h"
 
 using bsdos::FileEntry;
@@ -350,7 +351,7 @@ void DecodeName(const char* text, size_t length, uint8_t* out, size_t size) {
   size_t produced = 0;
   for (size_t i = 0; i < length && produced < size;) {
     uint8_t c = static_cast<uint8_t>(text[i]);
-    if (c == 0) FatalError("Error 932");
+    if (c == 0) FatalError(legacy_text::kNulInName);
     if (c == '#' && length - i >= 3) {
       int high = UpperHexValue(static_cast<uint8_t>(text[i + 1]));
       int low = UpperHexValue(static_cast<uint8_t>(text[i + 2]));

@@ -36,6 +36,9 @@ struct [[nodiscard]] Status {
   uint8_t hostCode = 0;
   uint32_t osError = 0;
   const void* message = nullptr;
+  // Which check refused damaged input ("FAT part outside the image"). Tests and
+  // fuzz findings read it; the host and the user never see it.
+  const char* reason = nullptr;
 
   constexpr bool failed() const { return (flags & StatusFailed) != 0; }
   constexpr bool ok() const { return !failed(); }
@@ -44,6 +47,10 @@ struct [[nodiscard]] Status {
   // Failed with no code and no message: the host sees 1.
   static constexpr Status Plain() { return Status{StatusFailed, 0, 0, nullptr}; }
   static constexpr Status Code(uint8_t code) { return Status{StatusFailed, code, 0, nullptr}; }
+  // Damaged input refused with a host code, naming the check that fired.
+  static constexpr Status Refused(uint8_t code, const char* why) {
+    return Status{StatusFailed, code, 0, nullptr, why};
+  }
   // A failure shown to the user with a fixed text.
   static constexpr Status Message(const char* text) {
     return Status{StatusFailed | StatusShow, 0, 0, text};
@@ -56,6 +63,13 @@ struct [[nodiscard]] Status {
     return Status{StatusFailed | StatusOsError | StatusShow, 0, error, text};
   }
   static constexpr Status OutOfMemory() { return OsError(kOsErrorNotEnoughMemory); }
+
+  // The same failure, naming the check that fired.
+  constexpr Status Because(const char* why) const {
+    Status named = *this;
+    named.reason = why;
+    return named;
+  }
 
   const char* text() const { return static_cast<const char*>(message); }
   const char16_t* wideText() const { return static_cast<const char16_t*>(message); }

@@ -1,8 +1,9 @@
 // Whatever file the host hands over, the Linux libraries answer with a code
 // and never crash it: the input becomes an image file (the first byte picks
-// .mbd, .tap or .mbh and whether its entries are tested or extracted), which
-// the plug-ins' exports open, list, test or extract and close as the host
-// does; the content plug-in computes every column of it. Exercised through
+// .mbd, .tap or .mbh, whether its entries are tested or extracted, and whether
+// a multi-disk image is padded to whole slots), which the plug-ins' exports
+// open, list, test or extract and close as the host does; the content plug-in
+// computes every column of it. Exercised through
 // the real exports of the libraries this fuzz build makes, loaded as the host
 // loads them.
 #include <sys/stat.h>
@@ -67,6 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(file != nullptr);
   if (size > 1) Check(fwrite(data + 1, 1, size - 1, file) == size - 1);
   Check(fclose(file) == 0);
+  // A multi-disk image holds whole 2 MiB slots: bit 4 pads the input with
+  // zeros (a sparse file) up to the next one, so that a short input is a disk.
+  if (kind == 2 && (options & 0x10)) {
+    const off_t slot = 2097152;
+    off_t length = static_cast<off_t>(size - 1);
+    Check(truncate(image.c_str(), length == 0 ? slot : (length + slot - 1) / slot * slot) == 0);
+  }
 
   std::string out = plugins.folder + "/out";
   mkdir(out.c_str(), 0755);

@@ -4,7 +4,8 @@
 // view's numbered-directory request. No read or write may leave the image
 // buffer; a refused call has its code or message; and a call that succeeds on
 // an image whose FAT was consistent leaves it consistent, every packed file
-// readable with its bytes, and no more free sectors than before.
+// readable with its bytes, every live file it held before untouched (its
+// entry, its chain and its bytes), and no more free sectors than before.
 //
 // Input: one byte of options (view, start, deleted entries, saved paths,
 // target), then either a recipe of a sound image (fewer than 256 bytes, see
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/legacy_texts.h"
 #include "common/wcx.h"
 #include "fuzz/write_fuzz.h"
 #include "parvel_wcx/listing.h"
@@ -73,6 +75,12 @@ std::string AddList(uint8_t options) {
   return list + '\0';
 }
 
+bool SameFile(const fixtures::MbdFileReading& a, const fixtures::MbdFileReading& b) {
+  return a.directory == b.directory && a.name == b.name && a.status == b.status && a.type == b.type &&
+         a.flag == b.flag && a.attr == b.attr && a.len == b.len && a.start == b.start && a.vars == b.vars &&
+         a.body == b.body && a.dateTime == b.dateTime && a.sectors == b.sectors && a.data == b.data;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -92,11 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return packIntoVolume(volume, config, top ? nullptr : subPath.c_str(), list.data(), flags, sources);
       },
       {"Not enough space in image", "Too many directories", "Invalid target directory",
-       "Cannot create file in specified dir", "Destination directory not found", "ERROR 968", "Error 313"},
+       "Cannot create file in specified dir", "Destination directory not found", legacy_text::kPackTargetNotDirectory, legacy_text::kDirectoryExists},
       &before, &after);
   Check(sources.open == 0);
   if (!sound) return 0;
   Check(after.freeSectors <= before.freeSectors);
+  for (const auto& was : before.files) {
+    bool kept = false;
+    for (const auto& now : after.files)
+      if (now.offset == was.offset) kept = SameFile(was, now);
+    Check(kept);
+  }
   // Every file of the tree is there once more than before, with its bytes.
   if (list[0] == '0') return 0;
   for (const auto& [name, bytes] : sources.files) {

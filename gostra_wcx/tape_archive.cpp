@@ -86,7 +86,7 @@ Status openTape(TapeArchive& archive, const char* path, bool listEntries) {
 
   // Larger images are refused before they are mapped.
   Status result = archive.imageFile.Open(archive.archivePath, false, kOpenExisting, true, true, kLargestImage,
-                                         Status::Code(E_UNKNOWN_FORMAT), false);
+                                         Status::Refused(E_UNKNOWN_FORMAT, "tape larger than the largest image"), false);
   if (result.failed()) return result;
   result = readImageTimes(archive.imageFile, &archive.creationTime, &archive.lastWriteTime, &archive.model.dosTime);
   if (result.failed()) {
@@ -103,7 +103,8 @@ Status openTape(TapeArchive& archive, const char* path, bool listEntries) {
 
 Status processEntry(const TapeArchive& archive, const TapeEntry& entry, int operation, const char* destName) {
   if (entry.writeHobetaHeader && !entry.fitsHobeta) return Status::Message(kTooLargeForHobeta);
-  if (entry.dataBlock != nullptr && (!entry.dataComplete || !ChecksumHolds(entry))) return Status::Code(E_BAD_DATA);
+  if (entry.dataBlock != nullptr && !entry.dataComplete) return Status::Refused(E_BAD_DATA, "data block cut short");
+  if (entry.dataBlock != nullptr && !ChecksumHolds(entry)) return Status::Refused(E_BAD_DATA, "data block checksum wrong");
   if (operation != PK_EXTRACT) return Status::Success();
 
   fileHandle out;

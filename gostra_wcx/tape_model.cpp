@@ -52,13 +52,15 @@ TapeForm tapeFormOf(const uint8_t* bytes, uint64_t size) {
 
 namespace {
 
+const char kBlockOfLengthZero[] = "block of length 0";
+
 // A block of flag 0x00 and length 19 is a header; its 19 bytes must XOR to 0.
 Status ClassifyBlock(TapeBlock& block) {
   block.header = block.flag[0] == kHeaderFlag && block.length == kHeaderBlockLength;
   if (!block.header) return Status::Success();
   uint8_t sum = 0;
   for (uint32_t i = 0; i < kHeaderBlockLength; ++i) sum ^= block.flag[i];
-  return sum == 0 ? Status::Success() : Status::Code(E_BAD_DATA);
+  return sum == 0 ? Status::Success() : Status::Refused(E_BAD_DATA, "header checksum wrong");
 }
 
 }  // namespace
@@ -79,17 +81,18 @@ bool TapeBlockReader::Next(TapeBlock& block, Status& status) {
 bool TapeBlockReader::NextTap(TapeBlock& block, Status& status) {
   if (offset_ >= size_) return false;
   if (offset_ + 3 > size_) {
-    status = Status::Code(E_BAD_ARCHIVE);
+    status = Status::Refused(E_BAD_ARCHIVE, "tape ends inside a block's length or flag");
     return false;
   }
   block.length = GetU16(bytes_ + offset_);
   block.flag = bytes_ + offset_ + kLengthWordSize;
   block.prefix = kLengthWordSize;
-  if (block.length == 0) status = Status::Code(E_BAD_ARCHIVE);
+  if (block.length == 0) status = Status::Refused(E_BAD_ARCHIVE, kBlockOfLengthZero);
   // A header block cut short breaks the image; a data block that runs past
   // the end is the last one, listed but not complete.
   bool header = block.flag[0] == kHeaderFlag && block.length == kHeaderBlockLength;
-  if (status.ok() && header && offset_ + kHeaderBlockSize > size_) status = Status::Code(E_BAD_ARCHIVE);
+  if (status.ok() && header && offset_ + kHeaderBlockSize > size_)
+    status = Status::Refused(E_BAD_ARCHIVE, "header block cut short");
   if (status.ok()) status = ClassifyBlock(block);
   if (status.failed()) return false;
   block.complete = offset_ + kLengthWordSize + block.length <= size_;
@@ -116,7 +119,7 @@ bool TapeBlockReader::NextTzx(TapeBlock& block, Status& status) {
     block.length = extent.dataLength;
     block.prefix = extent.dataStart;
     block.complete = true;
-    status = block.length == 0 ? Status::Code(E_BAD_ARCHIVE) : ClassifyBlock(block);
+    status = block.length == 0 ? Status::Refused(E_BAD_ARCHIVE, kBlockOfLengthZero) : ClassifyBlock(block);
     if (status.failed()) return false;
     offset_ += extent.size;
     return true;

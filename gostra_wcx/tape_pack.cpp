@@ -146,7 +146,7 @@ Status convertSource(const char* fileName, size_t nameLength, const uint8_t* byt
   TrdosName name = parseTrdosName(fileName, nameLength, config);
   if (name.hobeta && IsHobetaFile(bytes, size)) {
     if (GetU16(bytes + HobetaHeader::kPaddedLength) != size - HobetaHeader::kSize)
-      return ShownWithCode(kBadHobetaSize, E_BAD_DATA);
+      return ShownWithCode(kBadHobetaSize, E_BAD_DATA).Because("Hobeta length disagrees with the file");
     FromHobeta(bytes, size, config, out);
     return Status::Success();
   }
@@ -177,7 +177,7 @@ Status TapeAppend::Reserve(uint64_t more) {
 Status TapeAppend::Start(const char* imagePath, const uint8_t* image, uint64_t size) {
   form_ = tapeFormOf(image, size);
   bool whole = form_ == TapeForm::Tzx ? tzx::checkStructure(image, size) : checkStructure(image, size);
-  if (!whole) return ShownWithCode(kTapeCorrupted, E_BAD_ARCHIVE);
+  if (!whole) return ShownWithCode(kTapeCorrupted, E_BAD_ARCHIVE).Because("blocks do not end where the tape ends");
   if (form_ == TapeForm::Tzx) return Status::Success();
   if (size != 0 || !hasTzxExtension(imagePath)) return Status::Success();
   form_ = TapeForm::Tzx;

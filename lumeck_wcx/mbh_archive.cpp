@@ -10,7 +10,8 @@ constexpr uint64_t kTestChunk = 65536;
 }  // namespace
 
 Status readImageFields(fileHandle& image, uint32_t* diskCount, uint64_t* lastWrite, uint32_t* dosTime) {
-  if (!MbhDiskCount(image.Size(), diskCount)) return Status::Code(E_UNKNOWN_FORMAT);
+  if (!MbhDiskCount(image.Size(), diskCount))
+    return Status::Refused(E_UNKNOWN_FORMAT, "size not a whole number of disks, or too many");
   if (!image.GetTimes(nullptr, nullptr, lastWrite)) return Status::Code(E_EOPEN);
   *dosTime = LocalDosTime(*lastWrite);
   if (*dosTime == 0) return Status::Code(E_EOPEN);

@@ -17,7 +17,7 @@ Status openArchive(ArchiveHandle& archive, const char* arcName) {
   GetConfig(archive.config);
   if (strlen(arcName) + 1 > kHostPathSize) return Status::Message("Archive path too long");
   Status opened = archive.imageFile.Open(arcName, false, kOpenExisting, false, true, kMaxImageFileSize,
-                                         Status::Code(E_UNKNOWN_FORMAT), false);
+                                         Status::Refused(E_UNKNOWN_FORMAT, bsdos::kLargerThanAnyDisk), false);
   if (opened.failed()) return opened;
   archive.currentIndex = 0;
   return prepareListing(archive.volume, archive.imageFile.MutableView(), archive.imageFile.MappedSize(),

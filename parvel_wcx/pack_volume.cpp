@@ -4,6 +4,7 @@
 
 #include "bsdos/view.h"
 #include "bsdos/volume_write.h"
+#include "common/legacy_texts.h"
 #include "common/string.h"
 #include "common/wcx.h"
 
@@ -105,7 +106,7 @@ class Packer {
   }
 
   Status PackFile(DirNode* current, const char* entry, const char* name, size_t length) {
-    if (!current->isDirectory || bsdos::isDeleted(*current)) return Status::Message("ERROR 968");
+    if (!current->isDirectory || bsdos::isDeleted(*current)) return Status::Message(legacy_text::kPackTargetNotDirectory);
     DirNode* directory = current;
     if (current == volume_.root) {
       // Files at the root go into directory 0, or into "..noname.." when there

@@ -12,6 +12,7 @@ packages=(
                                          # the fonts its dialogs are drawn in)
   fuse-emulator-utils                    # tzxlist: an independent tape reader
   clang libclang-rt-14-dev               # libFuzzer
+  llvm                                   # llvm-profdata, llvm-cov: make coverage, make fuzz-coverage
   doublecmd-gtk openbox xdotool xclip    # a real host for the Linux builds, driven under Xvfb
   python3 imagemagick                    # its test driver; pictures of its window (import)
 )

@@ -371,9 +371,15 @@ TEST(ViewFailures, EveryRefusalWithItsMessageOrCode) {
   PutU16(&outside[disk.DescriptorOffset(0) + 2], 0x8000 | 32);
   std::vector<uint8_t> unreadable = image;
   PutU16(&unreadable[disk.DescriptorOffset(0) + 2], 0x8000 | 31);  // a free sector
-  for (std::vector<uint8_t>* bad : {&outside, &unreadable}) {
-    View failed(*bad);
-    EXPECT_EQ(ToHostCode(failed.status), E_BAD_ARCHIVE);
+  struct Case {
+    std::vector<uint8_t>* image;
+    const char* reason;
+  } cases[] = {{&outside, "directory starts outside the disk"},
+               {&unreadable, "chain reaches a free or reserved sector"}};
+  for (const Case& c : cases) {
+    View failed(*c.image);
+    EXPECT_EQ(ToHostCode(failed.status), E_BAD_ARCHIVE) << c.reason;
+    EXPECT_STREQ(failed.status.reason, c.reason);
     EXPECT_EQ(failed.volume.root, nullptr);
     for (DirNode* slot : failed.volume.dirNodes) EXPECT_EQ(slot, nullptr);
   }

@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <numeric>
+#include <string>
 
 #include "bsdos/volume.h"
 #include "tests/fixtures/mbd_image.h"
+#include "tests/fixtures/refusal.h"
 
 namespace {
 
@@ -14,13 +16,22 @@ using bsdos::ChainReader;
 using bsdos::Volume;
 using fixtures::MbdBuilder;
 using fixtures::MbdFile;
+using fixtures::Outcome;
+using fixtures::OutcomeOf;
+using fixtures::Refused;
+using fixtures::kAccepted;
 
 constexpr uint32_t kSector = 1024;
 
-int Open(std::vector<uint8_t>& image, bool checkDirTable = true) {
+Outcome Open(std::vector<uint8_t>& image, bool checkDirTable = true) {
   Volume volume;
-  return ToHostCode(bsdos::openVolume(volume, image.data(), image.size(), checkDirTable));
+  return OutcomeOf(bsdos::openVolume(volume, image.data(), image.size(), checkDirTable));
 }
+
+const Outcome kFatOutside = Refused(E_BAD_ARCHIVE, "FAT part outside the image");
+const Outcome kBadFatLength = Refused(E_UNKNOWN_FORMAT, "FAT length not one to four sectors");
+const Outcome kNoDiskSectors = Refused(E_UNKNOWN_FORMAT, "disk of no sectors");
+const Outcome kBadChecksum = Refused(E_BAD_DATA, "FAT checksum wrong");
 
 std::vector<uint8_t> SmallImage() { return MbdBuilder(fixtures::kFormatSmall).Build(); }
 
@@ -32,13 +43,21 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
 
 TEST(VolumeOpen, SizesOutsideTheFormatAreRefusedBeforeAnyByteIsRead) {
   // A null image: the size alone must decide.
-  for (uint64_t size : {0ull, 1023ull, 1536ull, 2097153ull, 2098176ull, 4294968320ull}) {
+  const Outcome small = Refused(E_UNKNOWN_FORMAT, "image smaller than a sector");
+  const Outcome partial = Refused(E_UNKNOWN_FORMAT, "image not whole sectors");
+  const Outcome large = Refused(E_UNKNOWN_FORMAT, "image larger than any disk");
+  struct Case {
+    uint64_t size;
+    Outcome expected;
+  } cases[] = {{0, small},       {1023, small},  {1536, partial}, {2097153, partial},
+               {2098176, large}, {4294968320ull, large}};
+  for (const Case& c : cases) {
     Volume volume;
-    EXPECT_EQ(ToHostCode(bsdos::openVolume(volume, nullptr, size, true)), E_UNKNOWN_FORMAT) << size;
+    EXPECT_EQ(OutcomeOf(bsdos::openVolume(volume, nullptr, c.size, true)), c.expected) << c.size;
   }
   std::vector<uint8_t> largest = MbdBuilder(fixtures::kFormat82x11x2Big).Build();
   ASSERT_EQ(largest.size(), 2097152u);
-  EXPECT_EQ(Open(largest), 0);
+  EXPECT_EQ(Open(largest), kAccepted);
 }
 
 // A one-sector image: every FAT sector number 0, so the FAT is the boot sector
@@ -71,23 +90,23 @@ TEST(VolumeOpen, OneSectorImageReadsItsFatFromTheBootSector) {
   EXPECT_EQ(memcmp(volume.fat + 3 * kSector, image.data(), kSector), 0);
 
   image[0x1B] = 1;  // FAT part 2, copy 2, in sector 1: there is none
-  EXPECT_EQ(Open(image, false), E_BAD_ARCHIVE);
+  EXPECT_EQ(Open(image, false), kFatOutside);
 }
 
 TEST(VolumeOpen, FatSectorNumbersMustLieInTheImage) {
   struct Case {
     uint32_t offset;
     uint8_t value;
-    int expected;
+    Outcome expected;
   } cases[] = {
-      {0x12, 32, E_BAD_ARCHIVE},  // copy 1 part 1 = sector count
-      {0x13, 1, E_BAD_ARCHIVE},   // copy 1 part 1 = 258 through the high byte
-      {0x14, 32, E_BAD_ARCHIVE},  // copy 2 part 1
-      {0x15, 1, E_BAD_ARCHIVE},
-      {0x1A, 32, E_BAD_ARCHIVE}, {0x1B, 200, E_BAD_ARCHIVE}, {0x1C, 255, E_BAD_ARCHIVE},
-      {0x1D, 32, E_BAD_ARCHIVE}, {0x1E, 32, E_BAD_ARCHIVE},  {0x1F, 32, E_BAD_ARCHIVE},
-      {0x1B, 31, 0},              // copy 2 may lie anywhere in the image: never read
-      {0x16, 0xA3, 0},            // not part of the sector number of copy 2
+      {0x12, 32, kFatOutside},  // copy 1 part 1 = sector count
+      {0x13, 1, kFatOutside},   // copy 1 part 1 = 258 through the high byte
+      {0x14, 32, kFatOutside},  // copy 2 part 1
+      {0x15, 1, kFatOutside},
+      {0x1A, 32, kFatOutside},  {0x1B, 200, kFatOutside}, {0x1C, 255, kFatOutside},
+      {0x1D, 32, kFatOutside},  {0x1E, 32, kFatOutside},  {0x1F, 32, kFatOutside},
+      {0x1B, 31, kAccepted},    // copy 2 may lie anywhere in the image: never read
+      {0x16, 0xA3, kAccepted},  // not part of the sector number of copy 2
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> image = SmallImage();
@@ -100,24 +119,30 @@ TEST(VolumeOpen, FatLengthAndGeometryAreCheckedAfterTheFatLocations) {
   struct Case {
     uint32_t offset;
     uint16_t value;
-  } cases[] = {{0x0E, 3}, {0x10, 3072}, {0x04, 0}, {0x06, 0}, {0x08, 0}};
+    Outcome expected;
+  } cases[] = {{0x0E, 3, kBadFatLength},
+               {0x10, 3072, kBadFatLength},
+               {0x04, 0, kNoDiskSectors},
+               {0x06, 0, kNoDiskSectors},
+               {0x08, 0, kNoDiskSectors}};
   for (const auto& c : cases) {
     std::vector<uint8_t> image = SmallImage();
     PutU16(&image[c.offset], c.value);
-    EXPECT_EQ(Open(image), E_UNKNOWN_FORMAT) << std::hex << c.offset;
+    EXPECT_EQ(Open(image), c.expected) << std::hex << c.offset;
     image[0x1C] = 99;  // a FAT sector out of range comes first
-    EXPECT_EQ(Open(image), E_BAD_ARCHIVE) << std::hex << c.offset;
+    EXPECT_EQ(Open(image), kFatOutside) << std::hex << c.offset;
   }
 }
 
 TEST(VolumeOpen, AFatOfOneToFourSectorsWhoseTwoLengthsAgree) {
   struct Case {
     uint16_t sectors, bytes;
-    int expected;
+    Outcome expected;
   } cases[] = {
-      {1, 1024, 0}, {2, 2048, 0}, {3, 3072, 0}, {4, 4096, 0},
-      {2, 1024, E_UNKNOWN_FORMAT}, {1, 2048, E_UNKNOWN_FORMAT}, {0, 0, E_UNKNOWN_FORMAT},
-      {5, 5120, E_UNKNOWN_FORMAT}, {8, 8192, E_UNKNOWN_FORMAT}, {65, 1024, E_UNKNOWN_FORMAT},
+      {1, 1024, kAccepted},     {2, 2048, kAccepted},     {3, 3072, kAccepted},
+      {4, 4096, kAccepted},     {2, 1024, kBadFatLength}, {1, 2048, kBadFatLength},
+      {0, 0, kBadFatLength},    {5, 5120, kBadFatLength}, {8, 8192, kBadFatLength},
+      {65, 1024, kBadFatLength},
   };
   for (const Case& c : cases) {
     // The FAT of four parts in sectors 2..5, read as long as the lengths say.
@@ -126,9 +151,9 @@ TEST(VolumeOpen, AFatOfOneToFourSectorsWhoseTwoLengthsAgree) {
     PutU16(&image[0x10], c.bytes);
     fixtures::FixFatChecksum(image);
     Volume volume;
-    EXPECT_EQ(ToHostCode(bsdos::openVolume(volume, image.data(), image.size(), true)), c.expected)
+    EXPECT_EQ(OutcomeOf(bsdos::openVolume(volume, image.data(), image.size(), true)), c.expected)
         << c.sectors << " sectors, " << c.bytes << " bytes";
-    if (c.expected != 0) continue;
+    if (c.expected != kAccepted) continue;
     EXPECT_EQ(volume.fatSectorCount, c.sectors);
     EXPECT_EQ(volume.fatByteCount, c.bytes);
     EXPECT_EQ(bsdos::fatEntryCount(volume), 512u * c.sectors);
@@ -146,13 +171,13 @@ TEST(VolumeOpen, OnlyThePartsTheFatHasAreLookedAt) {
     const char* what;
     uint32_t offset;
     uint8_t value;
-    int expected;
+    Outcome expected;
   } cases[] = {
-      {"copy 1 of part 2 beyond the image", 0x1A, 200, 0},
-      {"copy 2 of part 2 in the boot sector", 0x1B, 0, 0},
-      {"copy 1 of part 4 beyond the image", 0x1E, 255, 0},
-      {"copy 2 of part 1 beyond the image", 0x14, 32, E_BAD_ARCHIVE},
-      {"copy 1 of part 1 beyond the image", 0x12, 40, E_BAD_ARCHIVE},
+      {"copy 1 of part 2 beyond the image", 0x1A, 200, kAccepted},
+      {"copy 2 of part 2 in the boot sector", 0x1B, 0, kAccepted},
+      {"copy 1 of part 4 beyond the image", 0x1E, 255, kAccepted},
+      {"copy 2 of part 1 beyond the image", 0x14, 32, kFatOutside},
+      {"copy 1 of part 1 beyond the image", 0x12, 40, kFatOutside},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> image = SmallOnePartImage();
@@ -163,11 +188,11 @@ TEST(VolumeOpen, OnlyThePartsTheFatHasAreLookedAt) {
   // the sectors the other part bytes name does not count.
   std::vector<uint8_t> image = SmallOnePartImage();
   image[3 * kSector + 1023] ^= 0x40;
-  EXPECT_EQ(Open(image), E_BAD_DATA);
+  EXPECT_EQ(Open(image), kBadChecksum);
   image = SmallOnePartImage();
   memset(&image[5 * kSector], 0x77, kSector);  // the sector named by the left-over byte 0x1E
   image[4 * kSector + 100] ^= 0x40;             // copy 2
-  EXPECT_EQ(Open(image), 0);
+  EXPECT_EQ(Open(image), kAccepted);
 }
 
 TEST(VolumeOpen, TheDirectoryTableMustLieInASectorTheFatDescribes) {
@@ -179,8 +204,10 @@ TEST(VolumeOpen, TheDirectoryTableMustLieInASectorTheFatDescribes) {
     std::vector<uint8_t> moved = image;
     memcpy(&moved[size_t{table} * kSector], &image[2 * kSector], kSector);
     PutU16(&moved[0x0C], table);
-    EXPECT_EQ(Open(moved, true), table < 512 ? 0 : E_BAD_ARCHIVE) << table;
-    EXPECT_EQ(Open(moved, false), 0) << table;
+    EXPECT_EQ(Open(moved, true),
+              table < 512 ? kAccepted : Refused(E_BAD_ARCHIVE, "directory table outside the FAT's disk"))
+        << table;
+    EXPECT_EQ(Open(moved, false), kAccepted) << table;
   }
 }
 
@@ -189,44 +216,47 @@ TEST(VolumeOpen, ChecksumCoversFatBytes2To4095OfCopy1Only) {
     std::vector<uint8_t> image = SmallImage();
     uint32_t sector = fatByte < 1024 ? 2 : 2 + fatByte / 1024;
     image[sector * kSector + fatByte % 1024] ^= 0x10;
-    EXPECT_EQ(Open(image), E_BAD_DATA) << fatByte;
+    EXPECT_EQ(Open(image), kBadChecksum) << fatByte;
     // The wrong checksum comes after the geometry.
     PutU16(&image[0x10], 1024);
-    EXPECT_EQ(Open(image), E_UNKNOWN_FORMAT) << fatByte;
+    EXPECT_EQ(Open(image), kBadFatLength) << fatByte;
   }
   std::vector<uint8_t> image = SmallImage();
   image[2 * kSector] ^= 0xFF;  // the write counter
   for (uint32_t s = 6; s <= 9; ++s) memset(&image[s * kSector], 0x77, kSector);  // copy 2
-  EXPECT_EQ(Open(image), 0);
+  EXPECT_EQ(Open(image), kAccepted);
 }
 
 TEST(VolumeOpen, DirectoryTableIsCheckedOnlyWhenAsked) {
   MbdBuilder disk(fixtures::kFormatSmall);
   disk.AddDirectory(0, "ROOT", 0);
   std::vector<uint8_t> good = disk.Build();
-  EXPECT_EQ(Open(good), 0);
+  EXPECT_EQ(Open(good), kAccepted);
 
+  const Outcome outside = Refused(E_BAD_ARCHIVE, "directory table outside the FAT's disk");
+  const Outcome disagree = Refused(E_BAD_ARCHIVE, "directory descriptor's bits disagree");
   struct Case {
     const char* what;
     uint32_t offset;  // in the table (sector 10) unless `boot`
     uint8_t value;
     bool boot;
+    Outcome expected;
   } cases[] = {
-      {"table sector = sector count", 0x0C, 32, true},
-      {"existing mark without the word's bit", 10 * kSector + 4 * 7, 0x80, false},
-      {"word's bit without the mark", 10 * kSector + 4 * 255 + 3, 0x80, false},
-      {"directory 0 mark cleared", 10 * kSector, 0x00, false},
+      {"table sector = sector count", 0x0C, 32, true, outside},
+      {"existing mark without the word's bit", 10 * kSector + 4 * 7, 0x80, false, disagree},
+      {"word's bit without the mark", 10 * kSector + 4 * 255 + 3, 0x80, false, disagree},
+      {"directory 0 mark cleared", 10 * kSector, 0x00, false, disagree},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> image = good;
     image[c.offset] = c.value;
-    EXPECT_EQ(Open(image, true), E_BAD_ARCHIVE) << c.what;
-    EXPECT_EQ(Open(image, false), 0) << c.what;
+    EXPECT_EQ(Open(image, true), c.expected) << c.what;
+    EXPECT_EQ(Open(image, false), kAccepted) << c.what;
   }
   // Bit 7 agreeing with bit 15 is all that is asked: 0xC0 with the bit set is sound.
   std::vector<uint8_t> image = good;
   image[10 * kSector] = 0xC0;
-  EXPECT_EQ(Open(image), 0);
+  EXPECT_EQ(Open(image), kAccepted);
 }
 
 // Chains written straight into the FAT of a 32-sector image.
@@ -234,40 +264,47 @@ struct ChainCase {
   const char* what;
   std::vector<std::pair<uint32_t, uint16_t>> entries;
   uint32_t first;
-  int strict;         // length, or -code
-  int strictWhole;    // with whole sectors
+  std::string strict;       // length, or the check that refused the chain
+  std::string strictWhole;  // with whole sectors
   uint32_t lenient;
 };
 
-int Measure(const Volume& volume, uint32_t first, bool whole) {
+std::string Measure(const Volume& volume, uint32_t first, bool whole) {
   ChainReader reader;
   Status status = bsdos::measureStrict(reader, volume, first, whole);
-  if (status.failed()) return -ToHostCode(status);
+  if (status.failed()) {
+    EXPECT_EQ(ToHostCode(status), E_BAD_ARCHIVE);
+    return status.reason ? status.reason : "no reason";
+  }
   EXPECT_EQ(reader.currentSector, static_cast<int32_t>(first));
   EXPECT_EQ(reader.position, 0u);
-  return static_cast<int>(reader.length);
+  return std::to_string(reader.length);
 }
 
 TEST(Chains, StrictAndLenientWalks) {
-  const int bad = -E_BAD_ARCHIVE;
+  const char* zero = "chain reaches sector 0";
+  const char* leaves = "chain leaves the disk";
+  const char* unused = "chain reaches a free or reserved sector";
+  const char* loops = "chain loops";
   ChainCase cases[] = {
-      {"three sectors", {{11, 0xC00C}, {12, 0xC00D}, {13, 0x8064}}, 11, 2148, 3072, 2148},
-      {"full last sector", {{11, 0x8400}}, 11, 1024, 1024, 1024},
-      {"empty last sector", {{11, 0xC00C}, {12, 0x8000}}, 11, 1024, 2048, 1024},
-      {"over-long last sector", {{11, 0xC00C}, {12, 0x8401}}, 11, bad, 2048, 2048},
-      {"loop", {{11, 0xC00C}, {12, 0xC00B}}, 11, bad, bad, 2048},
-      {"loop onto itself", {{11, 0xC00B}}, 11, bad, bad, 1024},
-      {"first sector 0", {}, 0, bad, bad, 0},
-      {"first sector past the image", {}, 32, bad, bad, 0},
-      {"first sector 14-bit maximum", {}, 0x3FFF, bad, bad, 0},
-      {"link to sector 0", {{11, 0xC000}}, 11, bad, bad, 1024},
-      {"link past the image", {{11, 0xC020}}, 11, bad, bad, 1024},
-      {"free sector in the chain", {{11, 0xC00C}, {12, 0x0000}}, 11, bad, bad, 1024},
-      {"reserved sector in the chain", {{11, 0xC00C}, {12, 0xFFF0}}, 11, bad, bad, 2048},
-      {"reserved first sector", {{11, 0xFFFF}}, 11, bad, bad, 1024},
-      {"deleted chain keeps its links", {{11, 0x400C}, {12, 0x01F4}}, 11, bad, bad, 1524},
-      {"deleted over-long last sector", {{11, 0x400C}, {12, 0x0401}}, 11, bad, bad, 2048},
-      {"chain onto the FAT (sectors 2..5)", {{11, 0xC002}}, 11, 5120, 5120, 5120},
+      {"three sectors", {{11, 0xC00C}, {12, 0xC00D}, {13, 0x8064}}, 11, "2148", "3072", 2148},
+      {"full last sector", {{11, 0x8400}}, 11, "1024", "1024", 1024},
+      {"empty last sector", {{11, 0xC00C}, {12, 0x8000}}, 11, "1024", "2048", 1024},
+      {"over-long last sector", {{11, 0xC00C}, {12, 0x8401}}, 11, "last sector holds more than a sector", "2048",
+       2048},
+      {"loop", {{11, 0xC00C}, {12, 0xC00B}}, 11, loops, loops, 2048},
+      {"loop onto itself", {{11, 0xC00B}}, 11, loops, loops, 1024},
+      {"first sector 0", {}, 0, zero, zero, 0},
+      {"first sector past the image", {}, 32, leaves, leaves, 0},
+      {"first sector 14-bit maximum", {}, 0x3FFF, leaves, leaves, 0},
+      {"link to sector 0", {{11, 0xC000}}, 11, zero, zero, 1024},
+      {"link past the image", {{11, 0xC020}}, 11, leaves, leaves, 1024},
+      {"free sector in the chain", {{11, 0xC00C}, {12, 0x0000}}, 11, unused, unused, 1024},
+      {"reserved sector in the chain", {{11, 0xC00C}, {12, 0xFFF0}}, 11, unused, unused, 2048},
+      {"reserved first sector", {{11, 0xFFFF}}, 11, unused, unused, 1024},
+      {"deleted chain keeps its links", {{11, 0x400C}, {12, 0x01F4}}, 11, unused, unused, 1524},
+      {"deleted over-long last sector", {{11, 0x400C}, {12, 0x0401}}, 11, unused, unused, 2048},
+      {"chain onto the FAT (sectors 2..5)", {{11, 0xC002}}, 11, "5120", "5120", 5120},
   };
   for (const auto& c : cases) {
     MbdBuilder disk(fixtures::kFormatSmall);
@@ -375,8 +412,17 @@ TEST(Directories, OpeningChecksExistenceAndChain) {
   EXPECT_EQ(reader.currentSector, root);
   EXPECT_TRUE(bsdos::openDirectory(reader, volume, 1, true).ok());
   EXPECT_TRUE(reader.includeDeleted);
-  for (uint32_t d : {2u, 3u, 4u, 5u, 255u})
-    EXPECT_EQ(ToHostCode(bsdos::openDirectory(reader, volume, d, false)), E_BAD_ARCHIVE) << d;
+  const Outcome missing = Refused(E_BAD_ARCHIVE, "directory does not exist");
+  struct Case {
+    uint32_t directory;
+    Outcome expected;
+  } cases[] = {{2, missing},
+               {3, Refused(E_BAD_ARCHIVE, "chain loops")},
+               {4, Refused(E_BAD_ARCHIVE, "directory starts outside the disk")},
+               {5, missing},
+               {255, missing}};
+  for (const Case& c : cases)
+    EXPECT_EQ(OutcomeOf(bsdos::openDirectory(reader, volume, c.directory, false)), c.expected) << c.directory;
 }
 
 TEST(Directories, EntriesRunAcrossSectorsAndSkipFreeSlots) {
@@ -542,10 +588,13 @@ TEST(Chains, SectorsBeyondTheFatAreOutsideEveryChain) {
   EXPECT_EQ(bsdos::fileEntryLength(volume, &image[gone.offset]), 2048) << "the lenient walk stops at 540";
   ChainReader reader;
   for (uint32_t first : {512u, 599u, 600u})
-    EXPECT_EQ(ToHostCode(bsdos::measureStrict(reader, volume, first, false)), E_BAD_ARCHIVE) << first;
+    EXPECT_EQ(OutcomeOf(bsdos::measureStrict(reader, volume, first, false)),
+              Refused(E_BAD_ARCHIVE, "chain leaves the disk"))
+        << first;
   EXPECT_TRUE(bsdos::measureStrict(reader, volume, 511, false).ok()) << "the FAT's last entry is a sector";
   EXPECT_EQ(reader.length, 1024u);
-  EXPECT_EQ(ToHostCode(bsdos::openDirectory(reader, volume, 1, false)), E_BAD_ARCHIVE);
+  EXPECT_EQ(OutcomeOf(bsdos::openDirectory(reader, volume, 1, false)),
+            Refused(E_BAD_ARCHIVE, "directory starts outside the disk"));
   EXPECT_TRUE(bsdos::openDirectory(reader, volume, 0, false).ok());
 }
 

@@ -340,6 +340,7 @@ TEST(DeleteEntry, ADamagedChainIsNotFollowed) {
     Disk disk(built.Build());
     Status deleted = bsdos::deleteEntry(*disk.Dir(0).children.At(0));
     EXPECT_EQ(ToHostCode(deleted), E_BAD_ARCHIVE) << damage;
+    EXPECT_STREQ(deleted.reason, "freed chain reaches a free or reserved sector") << damage;
   }
 }
 
@@ -373,17 +374,19 @@ TEST(DeleteEntry, SubdirectoriesOutsideTheViewsChildrenAreReattached) {
 }
 
 TEST(CheckWritable, AFatThatTheWriteBackWouldPutOnSystemSectorsIsRefused) {
+  const char* kOnSystem = "FAT copy on the boot or directory-table sector";
+  const char* kShared = "FAT parts share a sector";
   struct Case {
     uint32_t offset;
     uint16_t value;
     bool wide;
-    bool refused;
+    const char* refusal;  // none when the FAT may be written back
   } cases[] = {
-      {0x12, 0, true, true},    // copy 1, part 1 in the boot sector
-      {0x1D, 10, false, true},  // copy 2, part 3 on the directory table
-      {0x1A, 4, false, true},   // copy 1, parts 2 and 3 in one sector
-      {0x1B, 4, false, true},   // copy 2, part 2 on copy 1's part 3
-      {0x14, 2, true, false},   // copy 2, part 1 on copy 1's part 1: the same bytes
+      {0x12, 0, true, kOnSystem},    // copy 1, part 1 in the boot sector
+      {0x1D, 10, false, kOnSystem},  // copy 2, part 3 on the directory table
+      {0x1A, 4, false, kShared},     // copy 1, parts 2 and 3 in one sector
+      {0x1B, 4, false, kShared},     // copy 2, part 2 on copy 1's part 3
+      {0x14, 2, true, nullptr},      // copy 2, part 1 on copy 1's part 1: the same bytes
   };
   for (const Case& c : cases) {
     MbdBuilder built(fixtures::kFormatSmall);
@@ -396,9 +399,11 @@ TEST(CheckWritable, AFatThatTheWriteBackWouldPutOnSystemSectorsIsRefused) {
     fixtures::FixFatChecksum(image);
     bsdos::Volume volume;
     ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok()) << c.offset;
-    EXPECT_EQ(bsdos::checkWritable(volume).failed(), c.refused) << c.offset;
-    if (c.refused) {
-      EXPECT_EQ(ToHostCode(bsdos::checkWritable(volume)), E_BAD_ARCHIVE);
+    Status checked = bsdos::checkWritable(volume);
+    EXPECT_EQ(checked.failed(), c.refusal != nullptr) << c.offset;
+    if (c.refusal != nullptr) {
+      EXPECT_EQ(ToHostCode(checked), E_BAD_ARCHIVE);
+      EXPECT_STREQ(checked.reason, c.refusal) << c.offset;
     }
   }
 }
@@ -444,6 +449,7 @@ TEST(CheckWritable, AFatPartInASectorThatLiveDataHoldsIsRefused) {
     EXPECT_EQ(checked.failed(), c.refused) << c.what;
     if (c.refused) {
       EXPECT_EQ(ToHostCode(checked), E_BAD_ARCHIVE) << c.what;
+      EXPECT_STREQ(checked.reason, "FAT copy inside a live chain") << c.what;
     }
   }
 }

@@ -212,7 +212,9 @@ TEST(TemplateAnalysis, RefusalsCarryTheirMessagesOrTheVolumesCode) {
   std::vector<uint8_t> damaged = TreeTemplate().Build();
   damaged[2 * kSector + 1] ^= 0x5A;  // the FAT checksum no longer matches
   TemplateAnalysis broken;
-  EXPECT_EQ(ToHostCode(bsdos::analyseTemplate(broken, damaged.data(), damaged.size())), E_BAD_DATA);
+  Status refused = bsdos::analyseTemplate(broken, damaged.data(), damaged.size());
+  EXPECT_EQ(ToHostCode(refused), E_BAD_DATA);
+  EXPECT_STREQ(refused.reason, "FAT checksum wrong");
 
   std::vector<uint8_t> text(4096, 'x');  // not an image at all
   TemplateAnalysis notImage;
@@ -251,18 +253,25 @@ TEST(TemplateChecks, UnusableTemplatesAreRefusedBeforeAnythingIsBuilt) {
   PutU16(&huge[0x06], 3);
   PutU16(&huge[0x08], 1);
 
-  for (std::vector<uint8_t>* bytes : {&truncated, &huge}) {
+  const char* cutShort = "template ends before its system or data sectors";
+  struct Case {
+    std::vector<uint8_t>* bytes;
+    const char* reason;
+  } cases[] = {{&truncated, cutShort}, {&huge, "template's geometry beyond any FAT"}};
+  for (const Case& c : cases) {
     TemplateAnalysis analysis;
-    ASSERT_TRUE(bsdos::analyseTemplate(analysis, bytes->data(), bytes->size()).ok());
+    ASSERT_TRUE(bsdos::analyseTemplate(analysis, c.bytes->data(), c.bytes->size()).ok());
     std::vector<uint8_t> image(2097152, 0x77);
-    EXPECT_EQ(Text(bsdos::buildFromTemplate(analysis, image.data())),
-              "Unusable template (template is corrupt)");
+    Status refused = bsdos::buildFromTemplate(analysis, image.data());
+    EXPECT_EQ(Text(refused), "Unusable template (template is corrupt)");
+    EXPECT_STREQ(refused.reason, c.reason);
     EXPECT_EQ(image, std::vector<uint8_t>(2097152, 0x77)) << "nothing built";
   }
   TemplateAnalysis analysis;
   ASSERT_TRUE(bsdos::analyseTemplate(analysis, truncated.data(), truncated.size()).ok());
-  EXPECT_EQ(Text(bsdos::checkTemplateWithFormat(analysis, *bsdos::diskFormat(1))),
-            "Unusable template (template is corrupt)");
+  Status refused = bsdos::checkTemplateWithFormat(analysis, *bsdos::diskFormat(1));
+  EXPECT_EQ(Text(refused), "Unusable template (template is corrupt)");
+  EXPECT_STREQ(refused.reason, cutShort);
 }
 
 TEST(TemplateImage, AloneKeepsTheTemplatesDirectoriesFilesAndFat) {
@@ -369,9 +378,11 @@ TEST(TemplateChecks, ADirectoryTableTheTemplatesFatDoesNotDescribeIsUnusable) {
   PutU16(&image[0x0C], 520);
   TemplateAnalysis analysis;
   ASSERT_TRUE(bsdos::analyseTemplate(analysis, image.data(), image.size()).ok());
-  EXPECT_EQ(Text(bsdos::checkTemplateAlone(analysis)), "Unusable template (template is corrupt)");
-  EXPECT_EQ(Text(bsdos::checkTemplateWithFormat(analysis, *bsdos::diskFormat(1))),
-            "Unusable template (template is corrupt)");
+  for (Status refused : {bsdos::checkTemplateAlone(analysis),
+                         bsdos::checkTemplateWithFormat(analysis, *bsdos::diskFormat(1))}) {
+    EXPECT_EQ(Text(refused), "Unusable template (template is corrupt)");
+    EXPECT_STREQ(refused.reason, "template's directory table beyond its FAT");
+  }
 }
 
 // A template of every geometry, alone and on each format that takes it: the

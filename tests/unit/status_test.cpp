@@ -40,6 +40,21 @@ TEST(Status, SharedValuesHaveTheirFlags) {
   EXPECT_EQ(first.hostCode, 17);
 }
 
+TEST(Status, AReasonNamesTheCheckAndChangesNothingElse) {
+  Status refused = Status::Refused(E_BAD_ARCHIVE, "FAT part outside the image");
+  EXPECT_EQ(refused.flags, StatusFailed) << "nothing shown";
+  EXPECT_EQ(refused.message, nullptr);
+  EXPECT_EQ(ToHostCode(refused), E_BAD_ARCHIVE);
+  EXPECT_STREQ(refused.reason, "FAT part outside the image");
+
+  Status shown = Status::Message("Unusable template (template is corrupt)").Because("template cut short");
+  EXPECT_EQ(shown.flags, StatusFailed | StatusShow);
+  EXPECT_STREQ(shown.text(), "Unusable template (template is corrupt)");
+  EXPECT_STREQ(shown.reason, "template cut short");
+  EXPECT_EQ(ToHostCode(shown), 1);
+  EXPECT_EQ(Status::Code(E_BAD_ARCHIVE).reason, nullptr);
+}
+
 std::string Fatal(const char* text) {
   char box[kFatalTextSize];
   ComposeFatalText(text, box);

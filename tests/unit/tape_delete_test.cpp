@@ -137,10 +137,12 @@ TEST(TapeDelete, ATruncatedLastBlockRefusesTheWholeDeletion) {
     Result result = Delete(image, {name}, Unnumbered());
     EXPECT_EQ(result.status.hostCode, E_BAD_ARCHIVE) << name;
     EXPECT_STREQ(result.status.text(), "TAP image is corrupted and cannot be modified.");
+    EXPECT_STREQ(result.status.reason, "last data block cut short") << name;
   }
   // So is a lone data block that runs past the end.
   Result lone = Delete(Join({TapData({1}), Bytes{0x09, 0x00, 0xFF}}), {"data1"}, Unnumbered());
   EXPECT_EQ(lone.status.hostCode, E_BAD_ARCHIVE);
+  EXPECT_STREQ(lone.status.reason, "last data block cut short");
 }
 
 TEST(TapeDelete, BlocksWithWrongChecksumsAreCopiedAsTheyAre) {

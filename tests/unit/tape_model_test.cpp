@@ -66,6 +66,7 @@ TEST(TapeParse, BlocksGroupIntoEntries) {
 }
 
 TEST(TapeParse, BrokenImagesGetTheirCodes) {
+  const char* kCutInLength = "tape ends inside a block's length or flag";
   Bytes header = TapHeader(0, "PROG", 10, 0, 10);
   Bytes badHeader = header;
   badHeader[5] ^= 1;
@@ -73,17 +74,19 @@ TEST(TapeParse, BrokenImagesGetTheirCodes) {
     const char* what;
     Bytes image;
     int code;
+    const char* reason;
   } cases[] = {
-      {"one byte", {0x01}, E_BAD_ARCHIVE},
-      {"two bytes", {0x01, 0x00}, E_BAD_ARCHIVE},
-      {"length word 0", {0x00, 0x00, 0xFF}, E_BAD_ARCHIVE},
-      {"header past the end", Bytes(header.begin(), header.end() - 1), E_BAD_ARCHIVE},
-      {"wrong header checksum", Join({badHeader, TapData(Pattern(10, 3))}), E_BAD_DATA},
-      {"two bytes after a good block", Join({TapData({1}), {0x05, 0x00}}), E_BAD_ARCHIVE},
+      {"one byte", {0x01}, E_BAD_ARCHIVE, kCutInLength},
+      {"two bytes", {0x01, 0x00}, E_BAD_ARCHIVE, kCutInLength},
+      {"length word 0", {0x00, 0x00, 0xFF}, E_BAD_ARCHIVE, "block of length 0"},
+      {"header past the end", Bytes(header.begin(), header.end() - 1), E_BAD_ARCHIVE, "header block cut short"},
+      {"wrong header checksum", Join({badHeader, TapData(Pattern(10, 3))}), E_BAD_DATA, "header checksum wrong"},
+      {"two bytes after a good block", Join({TapData({1}), {0x05, 0x00}}), E_BAD_ARCHIVE, kCutInLength},
   };
   for (const auto& c : cases) {
     auto p = Parse(c.image);
     EXPECT_EQ(p->status.hostCode, c.code) << c.what;
+    EXPECT_STREQ(p->status.reason, c.reason) << c.what;
     EXPECT_EQ(p->status.message, nullptr) << c.what;
   }
 }

@@ -144,6 +144,7 @@ TEST(TapePackSources, RefusalsCarryTheirCodeAndMessage) {
   Packed bad = Convert("S.$C", wrongSize);
   EXPECT_EQ(bad.status.hostCode, E_BAD_DATA);
   EXPECT_STREQ(bad.status.text(), "Bad hobeta file: invalid size in hobeta header");
+  EXPECT_STREQ(bad.status.reason, "Hobeta length disagrees with the file");
   Packed large = Convert("BIG.C", Pattern(65534, 1));
   EXPECT_EQ(large.status.hostCode, E_NOT_SUPPORTED);
   EXPECT_STREQ(large.status.text(), "Cannot pack files larger than 65533 bytes.");

@@ -191,13 +191,19 @@ TEST(TzxParse, CarriedBlocksAreJudgedAsInATapFile) {
     const char* what;
     Bytes image;
     uint8_t code;
+    const char* reason;
   } cases[] = {
       {"a standard block of length 0", TzxFile({TzxStandard(TapData({1})), TzxBlock(0x10, {0xE8, 0x03, 0, 0})}),
-       E_BAD_ARCHIVE},
-      {"a turbo block of length 0", TzxFile({TzxTurbo(Bytes{0, 0})}), E_BAD_ARCHIVE},
-      {"a header with a wrong checksum", TzxFile({TzxStandard(TapData({1})), TzxPureData(badHeader)}), E_BAD_DATA},
+       E_BAD_ARCHIVE, "block of length 0"},
+      {"a turbo block of length 0", TzxFile({TzxTurbo(Bytes{0, 0})}), E_BAD_ARCHIVE, "block of length 0"},
+      {"a header with a wrong checksum", TzxFile({TzxStandard(TapData({1})), TzxPureData(badHeader)}), E_BAD_DATA,
+       "header checksum wrong"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Parse(c.image)->status.hostCode, c.code) << c.what;
+  for (const auto& c : cases) {
+    Status status = Parse(c.image)->status;
+    EXPECT_EQ(status.hostCode, c.code) << c.what;
+    EXPECT_STREQ(status.reason, c.reason) << c.what;
+  }
   // A block of length 1 is a data block, listed and not complete; flag 0 with
   // another length than 19 is data too.
   auto p = Parse(TzxFile({TzxStandard({1, 0, 0x00}), TzxStandard(TapBlock(0x00, Pattern(18, 1)))}));

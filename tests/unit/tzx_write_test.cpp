@@ -97,6 +97,7 @@ TEST(TzxPack, ATzxTapeThatDoesNotEndWithItsLastBlockIsRefused) {
     Appended out = AppendTwo("C:\\old.tzx", c.image);
     EXPECT_EQ(out.start.hostCode, E_BAD_ARCHIVE) << c.what;
     EXPECT_STREQ(out.start.text(), "TAP image is corrupted and cannot be modified.") << c.what;
+    EXPECT_STREQ(out.start.reason, "blocks do not end where the tape ends") << c.what;
   }
   // A length of 0 or a header's wrong checksum refuse listing, not appending,
   // as in a TAP file.
@@ -199,6 +200,7 @@ TEST(TzxDelete, RefusedForJumpsLoopsCallsSelectionsAndDamage) {
     Result result = Delete(image, {"data9"});
     EXPECT_EQ(result.status.hostCode, E_BAD_ARCHIVE);
     EXPECT_STREQ(result.status.text(), "TAP image is corrupted and cannot be modified.");
+    EXPECT_STREQ(result.status.reason, "TZX block cut short or of no known kind");
   }
 }
 
