@@ -39,10 +39,12 @@ linux: $(LINUX)/CMakeCache.txt
 native: $(NATIVE)/CMakeCache.txt
 	cmake --build $(NATIVE) -j $(JOBS)
 
-# Every tier: native unit tests, the Linux libraries through the Linux host,
-# the 64-bit DLLs under Wine, the scripted and outside checks. The output ends
-# with CTest's own summary.
+# Every tier: native unit tests, the Linux libraries through the Linux host and
+# in Double Commander, the 64-bit DLLs under Wine, the scripted and outside
+# checks, the 32-bit DLLs under the emulated 32-bit Wine. The output ends with
+# CTest's own summary.
 test: win64 win32 linux native
+	@./scripts/x32/session status
 	@./scripts/with-display ctest --test-dir $(NATIVE) -j $(JOBS) --output-on-failure
 
 demo: win64 win32

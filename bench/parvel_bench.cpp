@@ -6,7 +6,11 @@
 //  - extracting a 1.5 MB file against a plain copy of the same bytes;
 //  - packing 1,000, 10,000 and the most empty files one directory can hold
 //    (65,183 on a disk of 2048 sectors) in one call, and deleting them again;
-//  - packing a 1.5 MB file against reading it and writing the image raw.
+//  - packing a 1.5 MB file against reading it and writing the image raw;
+//  - a full double-density disk (80x5x2, a FAT of two sectors): listing its
+//    25,247 entries against the same listing of a high-density disk and
+//    against opening and mapping alone, and packing the file that fills it
+//    against reading that file and writing the image raw.
 #include <windows.h>
 
 #include <algorithm>
@@ -305,18 +309,13 @@ void PackingGrowth(const host::WcxPlugin& parvel, const std::string& folder) {
   }
 }
 
-// One 1.5 MB file packed into an image that holds it, against the least any
-// packer does: reading the source and writing the image's bytes.
-void PackingOneFile(const host::WcxPlugin& parvel, const std::string& folder) {
-  constexpr size_t kSize = 1500000;
-  std::vector<uint8_t> data(kSize);
-  for (size_t i = 0; i < kSize; ++i) data[i] = static_cast<uint8_t>(i * 7 + (i >> 11));
+// One file packed into an image that holds it, against the least any packer
+// does: reading the source and writing the image's bytes.
+void PackOneFileAgainstRaw(const host::WcxPlugin& parvel, const std::string& folder, const std::string& title,
+                           const std::vector<uint8_t>& empty, const std::vector<uint8_t>& data) {
   std::string src = folder + "\\one";
   CreateDirectoryA(src.c_str(), nullptr);
   WriteBytes(src + "\\big", data);
-  MbdBuilder disk(kRoomy);
-  disk.AddDirectory(0, "BENCH", 0);
-  const std::vector<uint8_t> empty = disk.Build();
   std::string image = folder + "\\one.mbd";
   std::string raw = folder + "\\raw.mbd";
   host::PackRequest request;
@@ -328,7 +327,7 @@ void PackingOneFile(const host::WcxPlugin& parvel, const std::string& folder) {
   auto floor = [&](bool flush) {
     HANDLE in = CreateFileA((src + "\\big").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     DWORD done = 0;
-    ReadFile(in, buffer.data(), kSize, &done, nullptr);
+    ReadFile(in, buffer.data(), static_cast<DWORD>(data.size()), &done, nullptr);
     CloseHandle(in);
     HANDLE out = CreateFileA(raw.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     WriteFile(out, buffer.data(), static_cast<DWORD>(buffer.size()), &done, nullptr);
@@ -345,10 +344,67 @@ void PackingOneFile(const host::WcxPlugin& parvel, const std::string& folder) {
     plain += MedianWithSetup(9, [] {}, [&] { return floor(false); }, &ok);
     flushed += MedianWithSetup(9, [] {}, [&] { return floor(true); }, &ok);
   }
-  printf("Packing a 1.5 MB file into a 2 MiB image (PackFiles) against reading it and writing the image:%s\n",
-         ok ? "" : "  ** a call failed");
+  printf("%s (PackFiles) against reading it and writing the image:%s\n", title.c_str(), ok ? "" : "  ** a call failed");
   bench::ReportRatio("  pack against reading and writing raw", ours / 3, plain / 3, 1.5);
   bench::ReportRatio("  pack against reading and writing raw, flushed", ours / 3, flushed / 3, 1.5);
+}
+
+void PackingOneFile(const host::WcxPlugin& parvel, const std::string& folder) {
+  constexpr size_t kSize = 1500000;
+  std::vector<uint8_t> data(kSize);
+  for (size_t i = 0; i < kSize; ++i) data[i] = static_cast<uint8_t>(i * 7 + (i >> 11));
+  MbdBuilder disk(kRoomy);
+  disk.AddDirectory(0, "BENCH", 0);
+  PackOneFileAgainstRaw(parvel, folder, "Packing a 1.5 MB file into a 2 MiB image", disk.Build(), data);
+}
+
+// 80x5x2: 800 sectors, the directory table, both FAT copies and sector 1 in
+// sectors 1..6, so 793 for directories and files.
+constexpr fixtures::MbdFormat kDoubleDensity = fixtures::kFormat80x5x2;
+constexpr uint32_t kDoubleDensityFree = 793;
+
+// Directory 0 grown over every sector the four-sector chain leaves: the disk
+// is full, and it lists 31 + 32 x 788 entries.
+std::vector<uint8_t> FullDirectory(const fixtures::MbdFormat& format, uint32_t entries) {
+  MbdBuilder disk(format);
+  disk.AddDirectory(0, "ALL", 0);
+  MbdFile file = SameFile(disk.AllocateSectors(4));
+  for (uint32_t i = 0; i < entries; ++i) disk.AddFile(0, file);
+  return disk.Build();
+}
+
+void DoubleDensityListing(const host::WcxPlugin& parvel, const std::string& folder) {
+  constexpr uint32_t kEntries = 31 + 32 * (kDoubleDensityFree - 4 - 1);
+  std::string dd = folder + "\\dd-full.mbd", hd = folder + "\\hd-same.mbd";
+  std::vector<uint8_t> full = FullDirectory(kDoubleDensity, kEntries);
+  if (!WriteBytes(dd, full) || !WriteBytes(hd, FullDirectory(kRoomy, kEntries))) {
+    printf("  cannot write the images\n");
+    return;
+  }
+  auto header = std::make_unique<tHeaderData>();
+  uint32_t seenDd = 0, seenHd = 0;
+  double ours = 0, high = 0, floor = 0;
+  for (int round = 0; round < 3; ++round) {
+    ours += bench::MedianSeconds(9, [&] { seenDd = ListAll(parvel, dd, header.get()); });
+    high += bench::MedianSeconds(9, [&] { seenHd = ListAll(parvel, hd, header.get()); });
+    floor += bench::MedianSeconds(9, [&] { OpenMapClose(dd); });
+  }
+  printf("Open and list a full double-density disk (80x5x2, FAT of 2 sectors), %u entries (median of runs):\n",
+         kEntries);
+  printf("  %6u listed in %9.6f s  (%6.3f us per entry; opening and mapping alone %9.6f s)%s\n", seenDd, ours / 3,
+         1e6 * ours / 3 / seenDd, floor / 3, seenDd == kEntries && seenHd == kEntries ? "" : "  ** entries missing");
+  bench::ReportRatio("  against the same entries on a high-density disk", ours / 3, high / 3, 1.2);
+}
+
+// The file that fills an empty double-density disk, packed in one call.
+void DoubleDensityPacking(const host::WcxPlugin& parvel, const std::string& folder) {
+  MbdBuilder disk(kDoubleDensity);
+  disk.AddDirectory(0, "BENCH", 0);
+  std::vector<uint8_t> data(size_t{kDoubleDensityFree - 1} * 1024);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 5 + (i >> 12));
+  PackOneFileAgainstRaw(parvel, folder,
+                        "Packing the " + std::to_string(data.size()) + "-byte file that fills a double-density disk",
+                        disk.Build(), data);
 }
 
 }  // namespace
@@ -372,6 +428,8 @@ int wmain(int argc, wchar_t** argv) {
   if (wanted(L"extract")) Extraction(parvel, folder);
   if (wanted(L"pack one")) PackingOneFile(parvel, folder);
   if (wanted(L"pack many")) PackingGrowth(parvel, folder);
+  if (wanted(L"list double density")) DoubleDensityListing(parvel, folder);
+  if (wanted(L"pack double density")) DoubleDensityPacking(parvel, folder);
   bench::RemoveTree(folder);
   return 0;
 }

@@ -11,14 +11,18 @@
 namespace bsdos {
 namespace {
 
+// The high-density disks: FAT copies in sectors 2..5 and 6..9, the directory
+// table in sector 10. The double-density disk as BS-DOS formats it: the
+// directory table in sector 2, then FAT copy 1 and copy 2, a sector per part.
 const DiskFormat kFormats[kDiskFormatCount] = {
-    {82, 11, 2, 0, 1804, 1804, "82x11x2"},
-    {82, 11, 2, 0, 2048, 1804, "82x11x2 (2.0Mb)"},
-    {127, 8, 2, 0, 2032, 2032, "127x8x2"},
-    {127, 8, 2, 0, 2048, 2032, "127x8x2 (2.0Mb)"},
-    {93, 11, 2, 0, 2046, 2046, "93x11x2"},
-    {93, 11, 2, 0, 2048, 2046, "93x11x2 (2.0Mb)"},
-    {128, 8, 2, 0, 2048, 2048, "128x8x2"},
+    {82, 11, 2, 0, 1804, 1804, "82x11x2", 4, 10, 2, 6},
+    {82, 11, 2, 0, 2048, 1804, "82x11x2 (2.0Mb)", 4, 10, 2, 6},
+    {127, 8, 2, 0, 2032, 2032, "127x8x2", 4, 10, 2, 6},
+    {127, 8, 2, 0, 2048, 2032, "127x8x2 (2.0Mb)", 4, 10, 2, 6},
+    {93, 11, 2, 0, 2046, 2046, "93x11x2", 4, 10, 2, 6},
+    {93, 11, 2, 0, 2048, 2046, "93x11x2 (2.0Mb)", 4, 10, 2, 6},
+    {128, 8, 2, 0, 2048, 2048, "128x8x2", 4, 10, 2, 6},
+    {80, 5, 2, 0, 800, 800, "80x5x2 (DD)", 2, 2, 3, 5},
 };
 
 const char kTooSmall[] = "Template must contain at least a boot sector and FAT.";
@@ -36,12 +40,8 @@ constexpr uint32_t kBootBytes20 = 0x20;
 constexpr uint8_t kBootBytes20Value[6] = {0x00, 0x01, 0x01, 0x00, 0x00, 0x00};
 constexpr char kNewDiskName[] = "DiskName";
 
-// The fixed layout of a blank disk: FAT copies in sectors 2..5 and 6..9, the
-// directory table in sector 10; sector 1 stays out of use.
-constexpr uint32_t kBlankFatCopy1 = 2;
-constexpr uint32_t kBlankFatCopy2 = 6;
-constexpr uint32_t kBlankDirTable = 10;
-constexpr uint32_t kBlankSystemSectors = 11;
+// Sector 1 of a blank disk stays out of use.
+constexpr uint16_t kOutOfUse = 0xFF00;
 
 uint8_t* SectorOf(uint8_t* image, uint32_t sector) { return image + size_t{sector} * kSectorSize; }
 
@@ -49,8 +49,13 @@ uint16_t TemplateEntry(const TemplateAnalysis& analysis, uint32_t sector) {
   return fatEntry(analysis.volume, sector);
 }
 
+// Sectors beyond the template's FAT have no entry: they count as reserved.
+bool IsReservedInTemplate(const TemplateAnalysis& analysis, uint32_t sector) {
+  return sector >= fatEntryCount(analysis.volume) || FatEntry::IsReserved(TemplateEntry(analysis, sector));
+}
+
 bool IsFatSector(const Volume& volume, uint32_t sector) {
-  for (uint32_t part = 0; part < Fat::kParts; ++part)
+  for (uint32_t part = 0; part < volume.fatSectorCount; ++part)
     if (volume.fatCopy1Sectors[part] == sector || volume.fatCopy2Sectors[part] == sector) return true;
   return false;
 }
@@ -61,7 +66,8 @@ uint32_t DirTableSectorOf(const uint8_t* boot) { return GetU16(boot + BootSector
 // without it the new image would lose the template's directories.
 bool MustCopy(const TemplateAnalysis& analysis, uint32_t sector, bool withFatSectors) {
   if (sector >= analysis.volume.sectorCount) return false;
-  if (FatEntry::IsChainMember(TemplateEntry(analysis, sector))) return true;
+  if (sector < fatEntryCount(analysis.volume) && FatEntry::IsChainMember(TemplateEntry(analysis, sector)))
+    return true;
   if (sector == DirTableSectorOf(analysis.bytes)) return true;
   return withFatSectors && IsFatSector(analysis.volume, sector);
 }
@@ -74,16 +80,26 @@ void FillSector(uint8_t* image, uint32_t sector, uint8_t value) {
   memset(SectorOf(image, sector), value, kSectorSize);
 }
 
-void FinishFat(uint8_t* fat) {
+void FinishFat(uint8_t* fat, uint32_t parts) {
   fat[Fat::kWriteCounter] = 0;
-  fat[Fat::kChecksum] = Fat::Checksum(fat);
+  fat[Fat::kChecksum] = Fat::Checksum(fat, parts * Fat::kPartBytes);
 }
 
-// Stores a 4096-byte FAT into the parts of one copy, as the boot sector places them.
-void StoreFatCopy(uint8_t* image, const uint32_t* sectors, const uint8_t* fat) {
-  for (uint32_t part = 0; part < Fat::kParts; ++part)
+// Stores a FAT of `parts` parts into one copy, as the boot sector places them.
+void StoreFatCopy(uint8_t* image, const uint32_t* sectors, const uint8_t* fat, uint32_t parts) {
+  for (uint32_t part = 0; part < parts; ++part)
     memcpy(SectorOf(image, sectors[part]), fat + part * Fat::kPartBytes, Fat::kPartBytes);
 }
+
+// The end mark of a new disk that fills its FAT (`diskSectors` at least its
+// entries): the last entry becomes 0xFFFF, unless it holds data the disk keeps.
+void MarkFatEnd(uint8_t* fat, uint32_t parts, uint32_t diskSectors) {
+  uint32_t last = parts * Fat::kEntriesPerPart - 1;
+  if (diskSectors > last && FatEntry::IsFree(GetU16(fat + 2 * last))) PutU16(fat + 2 * last, FatEntry::kReserved);
+}
+
+// The smallest disk that BS-DOS gives a FAT of `parts` parts.
+uint32_t SmallestDiskFor(uint32_t parts) { return (parts - 1) * Fat::kEntriesPerPart + 1; }
 
 void GiveNewIdentity(uint8_t* image) {
   fillDiskId(image + BootSector::kDiskId);
@@ -91,6 +107,12 @@ void GiveNewIdentity(uint8_t* image) {
   for (uint32_t i = 0; i < BootSector::kDiskIdLength; ++i) check ^= image[BootSector::kDiskId + i];
   image[BootSector::kDiskIdCheck] = check;
   image[kBootByte16] = 0;
+}
+
+// A directory table in a sector the FAT does not describe: an image made from
+// such a template would be refused when it is opened for packing.
+bool HasUsableDirTable(const TemplateAnalysis& analysis) {
+  return DirTableSectorOf(analysis.bytes) < fatEntryCount(analysis.volume);
 }
 
 void SetGeometry(uint8_t* boot, const DiskFormat& format) {
@@ -117,20 +139,21 @@ Status analyseTemplate(TemplateAnalysis& analysis, const uint8_t* bytes, uint64_
   if (opened.failed()) return opened;
   const Volume& volume = analysis.volume;
 
+  uint32_t entries = fatEntryCount(volume);
   uint32_t highest = 0;
-  for (uint32_t part = 0; part < Fat::kParts; ++part) {
+  for (uint32_t part = 0; part < volume.fatSectorCount; ++part) {
     if (volume.fatCopy1Sectors[part] > highest) highest = volume.fatCopy1Sectors[part];
     if (volume.fatCopy2Sectors[part] > highest) highest = volume.fatCopy2Sectors[part];
   }
   // The directory table is needed as much as the FAT; a table beyond the
   // template's sectors makes it unusable rather than an image that cannot open.
   uint32_t dirTable = DirTableSectorOf(bytes);
-  if (dirTable < Fat::kEntries && dirTable > highest) highest = dirTable;
-  analysis.firstReserved = Fat::kEntries;
-  for (uint32_t sector = 1; sector < Fat::kEntries; ++sector) {
+  if (dirTable < entries && dirTable > highest) highest = dirTable;
+  analysis.firstReserved = entries;
+  for (uint32_t sector = 1; sector < entries; ++sector) {
     uint16_t entry = fatEntry(volume, sector);
     if (FatEntry::IsChainMember(entry) && sector > highest) highest = sector;
-    if (FatEntry::IsReserved(entry) && analysis.firstReserved == Fat::kEntries)
+    if (FatEntry::IsReserved(entry) && analysis.firstReserved == entries)
       analysis.firstReserved = sector;
   }
   analysis.minSectors = highest + 1;
@@ -153,9 +176,16 @@ Status checkTemplateWithFormat(TemplateAnalysis& analysis, const DiskFormat& for
   if (product != format.diskSectors || format.diskSectors < 1 || format.diskSectors > kMaxSectors)
     return Status::Message(kBadGeometry);
   if (format.imageSectors < format.diskSectors) return Status::Message(kImageBelowDisk);
-  if (format.diskSectors < analysis.minSectors) {
+  // The new image keeps the template's FAT: a disk with a shorter FAT of its
+  // own is too small for it.
+  uint32_t needed = analysis.minSectors;
+  if (format.fatSectorCount < analysis.volume.fatSectorCount) {
+    uint32_t forFat = SmallestDiskFor(analysis.volume.fatSectorCount);
+    if (forFat > needed) needed = forFat;
+  }
+  if (format.diskSectors < needed) {
     char number[16];
-    snprintf(number, sizeof number, "%u", analysis.minSectors);
+    snprintf(number, sizeof number, "%u", needed);
     analysis.message.Clear();
     Status composed = analysis.message.Append("Choose disk format of at least ");
     KeepFirstFailure(composed, analysis.message.Append(number));
@@ -164,12 +194,14 @@ Status checkTemplateWithFormat(TemplateAnalysis& analysis, const DiskFormat& for
     return Status::Message(analysis.message.CStr());
   }
   if (analysis.volume.sectorCount < analysis.minSectors) return Status::Message(kUnusable);
+  if (!HasUsableDirTable(analysis)) return Status::Message(kUnusable);
   return Status::Success();
 }
 
 Status checkTemplateAlone(TemplateAnalysis& analysis) {
   if (analysis.minSectors == 0 || analysis.firstReserved == 0) FatalError("error 711b");
   if (analysis.volume.sectorCount < analysis.minSectors) return Status::Message(kUnusable);
+  if (!HasUsableDirTable(analysis)) return Status::Message(kUnusable);
   // A geometry that claims more sectors than a FAT can describe cannot be laid
   // out: its FAT entries would lie beyond the table.
   if (analysis.templateSize > kMaxSectors) return Status::Message(kUnusable);
@@ -181,7 +213,16 @@ uint32_t newImageBytes(const DiskFormat* format, const TemplateAnalysis& analysi
 }
 
 void buildBlankImage(uint8_t* image, const DiskFormat& format) {
-  if (format.imageSectors < kBlankSystemSectors) FatalError("error 612");
+  const uint32_t parts = format.fatSectorCount;
+  uint32_t copy1[Fat::kParts] = {}, copy2[Fat::kParts] = {};
+  uint32_t systemEnd = format.dirTableSector + 1u;
+  for (uint32_t part = 0; part < parts; ++part) {
+    copy1[part] = format.fatCopy1Sector + part;
+    copy2[part] = format.fatCopy2Sector + part;
+    if (copy1[part] + 1 > systemEnd) systemEnd = copy1[part] + 1;
+    if (copy2[part] + 1 > systemEnd) systemEnd = copy2[part] + 1;
+  }
+  if (parts < 1 || parts > Fat::kParts || format.imageSectors < systemEnd) FatalError("error 612");
   if (format.imageSectors < format.diskSectors) FatalError("error 614");
   memset(image, 0, size_t{format.imageSectors} * kSectorSize);
   for (uint32_t sector = format.diskSectors; sector < format.imageSectors; ++sector)
@@ -190,17 +231,13 @@ void buildBlankImage(uint8_t* image, const DiskFormat& format) {
   memcpy(image, kBootStart, sizeof kBootStart);
   SetGeometry(image, format);
   PutU16(image + kBootWord0A, 1);
-  PutU16(image + BootSector::kDirTableSector, kBlankDirTable);
-  PutU16(image + BootSector::kFatSectorCount, Fat::kParts);
-  PutU16(image + BootSector::kFatByteCount, Fat::kBytes);
-  uint32_t copy1[Fat::kParts], copy2[Fat::kParts];
-  for (uint32_t part = 0; part < Fat::kParts; ++part) {
-    copy1[part] = kBlankFatCopy1 + part;
-    copy2[part] = kBlankFatCopy2 + part;
-  }
+  PutU16(image + BootSector::kDirTableSector, format.dirTableSector);
+  PutU16(image + BootSector::kFatSectorCount, static_cast<uint16_t>(parts));
+  PutU16(image + BootSector::kFatByteCount, static_cast<uint16_t>(parts * Fat::kPartBytes));
+  // The bytes of parts the FAT does not have stay zero.
   PutU16(image + BootSector::kFatCopy1Part0, static_cast<uint16_t>(copy1[0]));
   PutU16(image + BootSector::kFatCopy2Part0, static_cast<uint16_t>(copy2[0]));
-  for (uint32_t part = 1; part < Fat::kParts; ++part) {
+  for (uint32_t part = 1; part < parts; ++part) {
     image[BootSector::FatCopy1PartOffset(part)] = static_cast<uint8_t>(copy1[part]);
     image[BootSector::FatCopy2PartOffset(part)] = static_cast<uint8_t>(copy2[part]);
   }
@@ -211,18 +248,20 @@ void buildBlankImage(uint8_t* image, const DiskFormat& format) {
 
   // Sector 1 stays out of use; each FAT copy and the directory table are chains.
   uint8_t fat[Fat::kBytes] = {};
-  for (uint32_t sector = format.diskSectors; sector < Fat::kEntries; ++sector)
+  const uint32_t entries = parts * Fat::kEntriesPerPart;
+  for (uint32_t sector = format.diskSectors; sector < entries; ++sector)
     PutU16(fat + 2 * sector, FatEntry::kReserved);
-  PutU16(fat + 2 * 1, 0xFF00);
-  for (uint32_t part = 0; part < Fat::kParts; ++part) {
-    bool last = part + 1 == Fat::kParts;
+  PutU16(fat + 2 * 1, kOutOfUse);
+  for (uint32_t part = 0; part < parts; ++part) {
+    bool last = part + 1 == parts;
     PutU16(fat + 2 * copy1[part], last ? FatEntry::kFullLastSector : 0xC000 | (copy1[part] + 1));
     PutU16(fat + 2 * copy2[part], last ? FatEntry::kFullLastSector : 0xC000 | (copy2[part] + 1));
   }
-  PutU16(fat + 2 * kBlankDirTable, FatEntry::kFullLastSector);
-  FinishFat(fat);
+  PutU16(fat + 2 * format.dirTableSector, FatEntry::kFullLastSector);
+  MarkFatEnd(fat, parts, format.diskSectors);
+  FinishFat(fat, parts);
   // Copy 2 stays zero: the write-back that ends every packing call stores both.
-  StoreFatCopy(image, copy1, fat);
+  StoreFatCopy(image, copy1, fat, parts);
 
   GiveNewIdentity(image);
 }
@@ -231,6 +270,7 @@ Status buildFromTemplateAndFormat(TemplateAnalysis& analysis, uint8_t* image,
                                   const DiskFormat& format) {
   Status checked = checkTemplateWithFormat(analysis, format);
   if (checked.failed()) return checked;
+  const Volume& volume = analysis.volume;
   memcpy(image, analysis.bytes, kSectorSize);
   SetGeometry(image, format);
   for (uint32_t sector = 1; sector < format.imageSectors; ++sector) {
@@ -240,7 +280,7 @@ Status buildFromTemplateAndFormat(TemplateAnalysis& analysis, uint8_t* image,
       FillSector(image, sector, sector >= format.diskSectors ? 0xFF : 0x00);
   }
   uint8_t fat[Fat::kBytes] = {};
-  for (uint32_t sector = 1; sector < Fat::kEntries; ++sector) {
+  for (uint32_t sector = 1; sector < fatEntryCount(volume); ++sector) {
     uint16_t entry = 0;
     if (sector < analysis.minSectors)
       entry = TemplateEntry(analysis, sector);
@@ -248,9 +288,10 @@ Status buildFromTemplateAndFormat(TemplateAnalysis& analysis, uint8_t* image,
       entry = FatEntry::kReserved;
     PutU16(fat + 2 * sector, entry);
   }
-  FinishFat(fat);
-  StoreFatCopy(image, analysis.volume.fatCopy1Sectors, fat);
-  StoreFatCopy(image, analysis.volume.fatCopy2Sectors, fat);
+  MarkFatEnd(fat, volume.fatSectorCount, format.diskSectors);
+  FinishFat(fat, volume.fatSectorCount);
+  StoreFatCopy(image, volume.fatCopy1Sectors, fat, volume.fatSectorCount);
+  StoreFatCopy(image, volume.fatCopy2Sectors, fat, volume.fatSectorCount);
   GiveNewIdentity(image);
   return Status::Success();
 }
@@ -258,15 +299,25 @@ Status buildFromTemplateAndFormat(TemplateAnalysis& analysis, uint8_t* image,
 Status buildFromTemplate(TemplateAnalysis& analysis, uint8_t* image) {
   Status checked = checkTemplateAlone(analysis);
   if (checked.failed()) return checked;
+  const Volume& volume = analysis.volume;
   memcpy(image, analysis.bytes, kSectorSize);
   for (uint32_t sector = 1; sector < analysis.templateSize; ++sector) {
     if (MustCopy(analysis, sector, true))
       CopyTemplateSector(analysis, image, sector);
     else
-      FillSector(image, sector, FatEntry::IsReserved(TemplateEntry(analysis, sector)) ? 0xFF : 0x00);
+      FillSector(image, sector, IsReservedInTemplate(analysis, sector) ? 0xFF : 0x00);
   }
-  // The FAT comes over with its sectors; only its write counter starts again.
-  SectorOf(image, analysis.volume.fatCopy1Sectors[0])[Fat::kWriteCounter] = 0;
+  // The FAT comes over with its sectors; its write counter starts again, and a
+  // disk that fills it gets the end mark (in both copies, as they came).
+  uint8_t fat[Fat::kBytes];
+  memcpy(fat, volume.fat, sizeof fat);
+  MarkFatEnd(fat, volume.fatSectorCount, analysis.templateSize);
+  if (memcmp(fat, volume.fat, sizeof fat) != 0) {
+    FinishFat(fat, volume.fatSectorCount);
+    StoreFatCopy(image, volume.fatCopy1Sectors, fat, volume.fatSectorCount);
+    StoreFatCopy(image, volume.fatCopy2Sectors, fat, volume.fatSectorCount);
+  }
+  SectorOf(image, volume.fatCopy1Sectors[0])[Fat::kWriteCounter] = 0;
   GiveNewIdentity(image);
   return Status::Success();
 }

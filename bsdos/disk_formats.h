@@ -12,7 +12,10 @@
 namespace bsdos {
 
 // One row of the format table. "(2.0Mb)" rows make a 2 MiB file whose sectors
-// beyond the disk are unusable (0xFF bytes, FatEntry 0xFFFF).
+// beyond the disk are unusable (0xFF bytes, FatEntry 0xFFFF). The last four
+// fields lay out a blank disk: the FAT's parts (one per 512 disk sectors), the
+// directory table's sector and where each FAT copy starts, its parts following
+// one another.
 struct DiskFormat {
   uint16_t trackCount;
   uint16_t sectorsPerTrack;
@@ -21,17 +24,22 @@ struct DiskFormat {
   uint32_t imageSectors;
   uint32_t diskSectors;
   char caption[16];
+  uint16_t fatSectorCount;
+  uint16_t dirTableSector;
+  uint16_t fatCopy1Sector;
+  uint16_t fatCopy2Sector;
 };
 
-constexpr uint32_t kDiskFormatCount = 7;
-// Format number 0 means "From template"; 1..7 pick a row.
+// Rows are only ever added at the end: a stored format number keeps its row.
+constexpr uint32_t kDiskFormatCount = 8;
+// Format number 0 means "From template"; 1..8 pick a row.
 constexpr uint32_t kFromTemplate = 0;
 constexpr uint32_t kFormatNumbers = kDiskFormatCount + 1;
 // A template's file name in the templates folder: 99 characters and the terminator.
 constexpr uint32_t kTemplateNameSize = 100;
 extern const char kFromTemplateCaption[];  // "From template"
 
-// The row of format number 1..7, or null for 0 and anything out of range.
+// The row of format number 1..8, or null for 0 and anything out of range.
 const DiskFormat* diskFormat(uint32_t formatNumber);
 
 // What the analysis of a template image found. The bytes are the caller's
@@ -41,7 +49,7 @@ struct TemplateAnalysis {
   uint64_t size = 0;
   Volume volume;             // opened without the directory-table check
   uint32_t minSectors = 0;   // one more than the highest sector the template needs
-  uint32_t firstReserved = 0;  // lowest sector 1..2047 with FatEntry >= 0xFFF0, else 2048
+  uint32_t firstReserved = 0;  // lowest sector from 1 with FatEntry >= 0xFFF0, else the FAT's entry count
   uint32_t templateSize = 0;   // sectors of an image made from the template alone
   String message;            // a composed message the last failure points into
 };
@@ -51,7 +59,9 @@ struct TemplateAnalysis {
 // and FAT."; the volume's own failures unchanged.
 Status analyseTemplate(TemplateAnalysis& analysis, const uint8_t* bytes, uint64_t size);
 // Whether the analysed template fits on `format` (shown messages on failure; a
-// composed one points into analysis.message).
+// composed one points into analysis.message): the disk must hold the sectors
+// the template needs and be large enough for the template's FAT, which the
+// new image keeps.
 Status checkTemplateWithFormat(TemplateAnalysis& analysis, const DiskFormat& format);
 // Whether the analysed template can be taken alone.
 Status checkTemplateAlone(TemplateAnalysis& analysis);
@@ -60,6 +70,8 @@ Status checkTemplateAlone(TemplateAnalysis& analysis);
 uint32_t newImageBytes(const DiskFormat* format, const TemplateAnalysis& analysis);
 
 // Lays out a blank disk of `format` in `image` (format.imageSectors * 1024 bytes).
+// A disk that fills its FAT gives up the FAT's last entry to the end mark, in
+// every new image.
 void buildBlankImage(uint8_t* image, const DiskFormat& format);
 // The template's contents on a disk of `format` (image: the row's size).
 Status buildFromTemplateAndFormat(TemplateAnalysis& analysis, uint8_t* image,

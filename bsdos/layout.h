@@ -25,8 +25,8 @@ constexpr uint16_t kSectorMask = 0x3FFF;                        // 14-bit sector
 //                                      disk sector count, may be below the image's)
 //   0x0A    u16    not interpreted (new images: 1)
 //   0x0C    u16    dirTableSector     sector holding the DirTable
-//   0x0E    u16    fatSectorCount     FAT length in sectors (= fatByteCount / 1024)
-//   0x10    u16    fatByteCount       FAT length in bytes (must be 4096)
+//   0x0E    u16    fatSectorCount     FAT length in sectors, 1..4 (= fatByteCount / 1024)
+//   0x10    u16    fatByteCount       FAT length in bytes: 1024, 2048, 3072 or 4096
 //   0x12    u16    fatCopy1Sectors[0] FAT part 1, copy 1
 //   0x14    u16    fatCopy2Sectors[0] FAT part 1, copy 2
 //   0x16    u8     not interpreted; real images carry any value here
@@ -54,7 +54,9 @@ struct BootSector {
   static constexpr uint32_t kDiskIdCheck = 0x5F;
 
   // Parts 1..3 of each copy are single bytes (so those parts lie in sectors
-  // 0..255): copy 1 at 0x1A, 0x1C, 0x1E and copy 2 at 0x1B, 0x1D, 0x1F.
+  // 0..255): copy 1 at 0x1A, 0x1C, 0x1E and copy 2 at 0x1B, 0x1D, 0x1F. The
+  // bytes of parts that a shorter FAT does not have are left over from other
+  // layouts and mean nothing.
   static constexpr uint32_t FatCopy1PartOffset(uint32_t part) { return part == 0 ? kFatCopy1Part0 : 0x18 + 2 * part; }
   static constexpr uint32_t FatCopy2PartOffset(uint32_t part) { return part == 0 ? kFatCopy2Part0 : 0x19 + 2 * part; }
   static uint32_t FatCopy1Sector(const uint8_t* boot, uint32_t part) {
@@ -69,22 +71,43 @@ struct BootSector {
   }
 };
 
-// Fat: 4096 bytes in four 1024-byte parts, kept twice. Read as 2048 u16 entries,
-// entry i (1..2047) is the FatEntry of sector i; in place of entry 0:
+// Fat: 1 to 4 parts of 1024 bytes (one per 512 sectors of disk, as BS-DOS
+// formats it), kept twice. Read as u16 entries, 512 per part, entry i (from 1)
+// is the FatEntry of sector i; a FAT of n parts describes sectors 0..512n-1 and
+// no others. In place of entry 0:
 //   byte 0  fatWriteCounter  +1 (mod 256) on every write-back
-//   byte 1  fatChecksum      8-bit sum of FAT bytes 2..4095
+//   byte 1  fatChecksum      8-bit sum of FAT bytes 2..fatByteCount-1
+// BS-DOS takes a disk's logical size from the first entry 0xFFFF, every later
+// entry being 0xFFFF too (the end mark); a disk that fills its FAT therefore
+// gives up its last entry.
 struct Fat {
-  static constexpr uint32_t kBytes = 4096;
+  static constexpr uint32_t kBytes = 4096;  // the longest FAT
   static constexpr uint32_t kParts = 4;
   static constexpr uint32_t kPartBytes = kBytes / kParts;
   static constexpr uint32_t kEntries = 2048;
+  static constexpr uint32_t kEntriesPerPart = kPartBytes / 2;
   static constexpr uint32_t kWriteCounter = 0;
   static constexpr uint32_t kChecksum = 1;
   static constexpr uint32_t kSummedFrom = 2;
 
-  static uint8_t Checksum(const uint8_t* fat) {
+  // The number of parts that a boot sector's fatSectorCount and fatByteCount
+  // give, or 0 when they disagree or lie outside 1..4.
+  static uint32_t PartsOf(const uint8_t* boot) {
+    uint32_t sectors = GetU16(boot + BootSector::kFatSectorCount);
+    uint32_t bytes = GetU16(boot + BootSector::kFatByteCount);
+    if (sectors < 1 || sectors > kParts || bytes != sectors * kPartBytes) return 0;
+    return sectors;
+  }
+  // The parts the boot sector names for the FAT, all four when it names no
+  // valid length: for checks that must not depend on a length not yet checked.
+  static uint32_t PartsNamed(const uint8_t* boot) {
+    uint32_t parts = PartsOf(boot);
+    return parts != 0 ? parts : kParts;
+  }
+  // The checksum of a FAT `byteCount` bytes long.
+  static uint8_t Checksum(const uint8_t* fat, uint32_t byteCount) {
     uint32_t sum = 0;
-    for (uint32_t i = kSummedFrom; i < kBytes; ++i) sum += fat[i];
+    for (uint32_t i = kSummedFrom; i < byteCount; ++i) sum += fat[i];
     return static_cast<uint8_t>(sum);
   }
 };

@@ -18,7 +18,7 @@ constexpr uint32_t kLongestListedTemplate = 94;
 constexpr intptr_t kCreateAndPack = IDC_NEW_IMAGE_CREATE_AND_PACK;
 constexpr intptr_t kCreateOnly = IDC_NEW_IMAGE_CREATE_ONLY;
 
-// What the user chose: a format number (0 "From template", 1..7 a row) and the
+// What the user chose: a format number (0 "From template", 1..8 a row) and the
 // template's file name in the templates folder (empty: no template).
 struct NewImageChoice {
   uint32_t format;

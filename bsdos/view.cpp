@@ -308,7 +308,7 @@ Status setDirectory(DirNode& node, uint32_t d) {
   if (descriptor == nullptr) return Status::Code(E_BAD_ARCHIVE);
   if (!DirDescriptor::Exists(descriptor)) return Status::Success();
   uint32_t firstSector = DirDescriptor::FirstSector(descriptor);
-  if (firstSector >= volume.sectorCount) return Status::Code(E_BAD_ARCHIVE);
+  if (firstSector >= addressableSectors(volume)) return Status::Code(E_BAD_ARCHIVE);
   node.dirHeader = volume.image + size_t{firstSector} * kSectorSize;
   return Status::Success();
 }

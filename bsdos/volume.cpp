@@ -39,7 +39,7 @@ void StartAt(ChainReader& reader, const Volume& volume, uint32_t firstSector, ui
 
 bool InChain(const ChainReader& reader) {
   return reader.volume != nullptr && reader.currentSector >= 0 &&
-         static_cast<uint32_t>(reader.currentSector) < reader.volume->sectorCount;
+         static_cast<uint32_t>(reader.currentSector) < addressableSectors(*reader.volume);
 }
 
 // Moves the position on by `count` bytes, which must not cross a sector end,
@@ -54,12 +54,12 @@ void Advance(ChainReader& reader, uint32_t count) {
 }  // namespace
 
 uint16_t fatEntry(const Volume& volume, uint32_t sector) {
-  if (sector >= Fat::kEntries) FatalError("Index out of FAT");
+  if (sector >= fatEntryCount(volume)) FatalError("Index out of FAT");
   return GetU16(volume.fat + 2 * sector);
 }
 
 void setFatEntry(Volume& volume, uint32_t sector, uint16_t value) {
-  if (sector >= Fat::kEntries) FatalError("Index out of FAT");
+  if (sector >= fatEntryCount(volume)) FatalError("Index out of FAT");
   PutU16(volume.fat + 2 * sector, value);
 }
 
@@ -72,6 +72,7 @@ void tearDownVolume(Volume& volume) {
   for (DirNode*& node : volume.dirNodes) node = nullptr;
   volume.image = nullptr;
   volume.imageSize = volume.sectorCount = 0;
+  volume.fatSectorCount = volume.fatByteCount = 0;
   memset(volume.fat, 0, sizeof volume.fat);
   memset(volume.fatCopy1Sectors, 0, sizeof volume.fatCopy1Sectors);
   memset(volume.fatCopy2Sectors, 0, sizeof volume.fatCopy2Sectors);
@@ -91,7 +92,11 @@ Status openVolume(Volume& volume, uint8_t* image, uint64_t size, bool checkDirTa
     volume.fatCopy2Sectors[part] = BootSector::FatCopy2Sector(boot, part);
   }
 
-  for (uint32_t part = 0; part < Fat::kParts; ++part) {
+  // The length is checked after the locations; until then every part named
+  // by a length that is not valid must lie in the image, so that the order of
+  // the refusals stays what it is for the FAT of four parts.
+  uint32_t parts = Fat::PartsNamed(boot);
+  for (uint32_t part = 0; part < parts; ++part) {
     // Copy 2 must be addressable, as the write-back stores it, but is never read.
     if (volume.fatCopy1Sectors[part] >= volume.sectorCount ||
         volume.fatCopy2Sectors[part] >= volume.sectorCount)
@@ -100,17 +105,18 @@ Status openVolume(Volume& volume, uint8_t* image, uint64_t size, bool checkDirTa
            Fat::kPartBytes);
   }
 
-  uint32_t fatSectorCount = GetU16(boot + BootSector::kFatSectorCount);
-  uint32_t fatByteCount = GetU16(boot + BootSector::kFatByteCount);
-  if (fatSectorCount * kSectorSize != fatByteCount || fatByteCount != Fat::kBytes ||
-      BootSector::DiskSectors(boot) == 0)
-    return Status::Code(E_UNKNOWN_FORMAT);
+  if (Fat::PartsOf(boot) == 0 || BootSector::DiskSectors(boot) == 0) return Status::Code(E_UNKNOWN_FORMAT);
+  volume.fatSectorCount = parts;
+  volume.fatByteCount = parts * Fat::kPartBytes;
+  memset(volume.fat + volume.fatByteCount, 0, Fat::kBytes - volume.fatByteCount);
 
-  if (Fat::Checksum(volume.fat) != volume.fat[Fat::kChecksum]) return Status::Code(E_BAD_DATA);
+  if (Fat::Checksum(volume.fat, volume.fatByteCount) != volume.fat[Fat::kChecksum]) return Status::Code(E_BAD_DATA);
 
   if (checkDirTable) {
+    // The table must lie on the disk the FAT describes: a table in a sector
+    // without a FAT entry is a geometry that contradicts itself.
     uint32_t tableSector = GetU16(boot + BootSector::kDirTableSector);
-    if (tableSector >= volume.sectorCount) return Status::Code(E_BAD_ARCHIVE);
+    if (tableSector >= addressableSectors(volume)) return Status::Code(E_BAD_ARCHIVE);
     const uint8_t* table = SectorAt(volume, tableSector);
     for (uint32_t d = 0; d < DirTable::kDirectories; ++d)
       if (!DirDescriptor::BitsAgree(table + d * DirDescriptor::kSize))
@@ -121,8 +127,8 @@ Status openVolume(Volume& volume, uint8_t* image, uint64_t size, bool checkDirTa
 
 void writeBackFat(Volume& volume) {
   ++volume.fat[Fat::kWriteCounter];
-  volume.fat[Fat::kChecksum] = Fat::Checksum(volume.fat);
-  for (uint32_t part = 0; part < Fat::kParts; ++part) {
+  volume.fat[Fat::kChecksum] = Fat::Checksum(volume.fat, volume.fatByteCount);
+  for (uint32_t part = 0; part < volume.fatSectorCount; ++part) {
     const uint8_t* from = volume.fat + part * Fat::kPartBytes;
     memcpy(volume.image + size_t{volume.fatCopy1Sectors[part]} * kSectorSize, from, Fat::kPartBytes);
     memcpy(volume.image + size_t{volume.fatCopy2Sectors[part]} * kSectorSize, from, Fat::kPartBytes);
@@ -134,8 +140,9 @@ Status measureStrict(ChainReader& reader, const Volume& volume, uint32_t firstSe
   SectorSet visited;
   uint32_t length = 0;
   uint32_t sector = firstSector;
+  uint32_t limit = addressableSectors(volume);
   for (;;) {
-    if (sector == 0 || sector >= volume.sectorCount) return Status::Code(E_BAD_ARCHIVE);
+    if (sector == 0 || sector >= limit) return Status::Code(E_BAD_ARCHIVE);
     uint16_t entry = fatEntry(volume, sector);
     if (FatEntry::IsReserved(entry) || FatEntry::IsFree(entry)) return Status::Code(E_BAD_ARCHIVE);
     if (FatEntry::IsLast(entry)) {
@@ -158,7 +165,8 @@ Status measureStrict(ChainReader& reader, const Volume& volume, uint32_t firstSe
 Status measureLenient(ChainReader& reader, const Volume& volume, uint32_t firstSector) {
   SectorSet visited;
   uint32_t length = 0;
-  for (uint32_t sector = firstSector; sector != 0 && sector < volume.sectorCount;) {
+  uint32_t limit = addressableSectors(volume);
+  for (uint32_t sector = firstSector; sector != 0 && sector < limit;) {
     uint16_t entry = fatEntry(volume, sector);
     if (FatEntry::IsLast(entry)) {
       uint32_t used = FatEntry::Link(entry);
@@ -221,7 +229,7 @@ Status openDirectory(ChainReader& reader, const Volume& volume, uint32_t dirNumb
   const uint8_t* descriptor = SectorAt(volume, tableSector) + dirNumber * DirDescriptor::kSize;
   if (!DirDescriptor::Exists(descriptor)) return Status::Code(E_BAD_ARCHIVE);
   uint32_t firstSector = DirDescriptor::FirstSector(descriptor);
-  if (firstSector >= volume.sectorCount) return Status::Code(E_BAD_ARCHIVE);
+  if (firstSector >= addressableSectors(volume)) return Status::Code(E_BAD_ARCHIVE);
   Status measured = measureStrict(reader, volume, firstSector, true);
   if (measured.failed()) return measured;
   reader.includeDeleted = includeDeleted;

@@ -20,8 +20,12 @@ struct Volume {
   uint8_t* image = nullptr;
   uint32_t imageSize = 0;
   uint32_t sectorCount = 0;
-  uint8_t fat[Fat::kBytes] = {};  // working copy, read from copy 1
+  uint8_t fat[Fat::kBytes] = {};  // working copy, read from copy 1; zero beyond fatByteCount
   DirNode* dirNodes[DirTable::kDirectories] = {};
+  // The parts the FAT has (1..4) and its length; the sector numbers of parts
+  // beyond fatSectorCount mean nothing and are never used.
+  uint32_t fatSectorCount = 0;
+  uint32_t fatByteCount = 0;
   uint32_t fatCopy1Sectors[Fat::kParts] = {};
   uint32_t fatCopy2Sectors[Fat::kParts] = {};
   DirNode* root = nullptr;
@@ -42,20 +46,31 @@ struct Volume {
 // volume as it was before openVolume.
 void tearDownVolume(Volume& volume);
 
-// The FatEntry of `sector` in the working FAT; a sector of 2048 or above is an
-// internal error ("Index out of FAT").
+// How many sectors the FAT describes (512 per part).
+inline uint32_t fatEntryCount(const Volume& volume) { return volume.fatByteCount / 2; }
+// The sectors a chain may reach: in the image and described by the FAT.
+// Sectors beyond the FAT's entries are neither free nor addressable.
+inline uint32_t addressableSectors(const Volume& volume) {
+  uint32_t entries = fatEntryCount(volume);
+  return volume.sectorCount < entries ? volume.sectorCount : entries;
+}
+
+// The FatEntry of `sector` in the working FAT; a sector the FAT has no entry
+// for is an internal error ("Index out of FAT").
 uint16_t fatEntry(const Volume& volume, uint32_t sector);
 void setFatEntry(Volume& volume, uint32_t sector, uint16_t value);
 
-// Validates the image and fills sectorCount, the FAT locations and `fat`, in
-// this order: size (14), FAT sector numbers of both copies in range (13), FAT
-// length and geometry (14), fatChecksum (12), and with `checkDirTable` the
-// directory table's sector and the existence bits of its descriptors (13).
-// Nothing is written to the image.
+// Validates the image and fills sectorCount, the FAT's length and locations
+// and `fat`, in this order: size (14), FAT sector numbers of both copies in
+// range (13; the parts the FAT has, all four when its length is not valid),
+// FAT length (1 to 4 sectors, fatSectorCount and fatByteCount agreeing) and
+// geometry (14), fatChecksum (12), and with `checkDirTable` the directory
+// table's sector (in the image and described by the FAT) and the existence
+// bits of its descriptors (13). Nothing is written to the image.
 Status openVolume(Volume& volume, uint8_t* image, uint64_t size, bool checkDirTable);
 
 // Counts the write, recomputes fatChecksum and stores `fat` into both copies in
-// the image. Never fails.
+// the image, over the FAT's own length. Never fails.
 void writeBackFat(Volume& volume);
 
 // One read of a sector chain.
@@ -70,8 +85,8 @@ struct ChainReader {
 
 // Measures the chain of a live file (wholeSectors false) or of a directory
 // (true) and positions the reader at its start. A first sector of 0 or beyond
-// the image, a free or reserved entry, a loop, or a last sector claiming more
-// than 1024 bytes fail with 13.
+// the image or the FAT, a free or reserved entry, a loop, or a last sector
+// claiming more than 1024 bytes fail with 13.
 Status measureStrict(ChainReader& reader, const Volume& volume, uint32_t firstSector,
                      bool wholeSectors);
 // The same for a deleted entry, whose FAT entries have lost bit 15 but keep

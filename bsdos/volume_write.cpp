@@ -28,9 +28,12 @@ uint8_t* Descriptor(Volume& volume, uint32_t d) {
   return SectorAt(volume, DirTableSector(volume)) + d * DirDescriptor::kSize;
 }
 
-// The sectors a FAT entry can describe and the image holds.
+// The sectors that may be handed out lie below this: in the image, described
+// by the FAT, and short of the FAT's last entry, which BS-DOS needs for the
+// end mark of a disk that fills its FAT.
 uint32_t SectorLimit(const Volume& volume) {
-  return volume.sectorCount < Fat::kEntries ? volume.sectorCount : Fat::kEntries;
+  uint32_t lastEntry = fatEntryCount(volume) - 1;
+  return volume.sectorCount < lastEntry ? volume.sectorCount : lastEntry;
 }
 
 bool IsFreeForUse(const Volume& volume, uint32_t sector) {
@@ -70,6 +73,35 @@ Run ChooseRun(const Volume& volume, const PickedSectors& picked, uint32_t from, 
     if (run.length > longest.length) longest = run;
   }
   return fitting.length != 0 ? fitting : longest;
+}
+
+// Marks the sectors of the chain from `sector` as far as it goes: up to a
+// sector marked already (the rest of the chain is marked too), or a free,
+// reserved or unaddressable one.
+void MarkChain(const Volume& volume, uint32_t sector, PickedSectors& marked) {
+  uint32_t addressable = addressableSectors(volume);
+  while (sector != 0 && sector < addressable && !marked.Contains(sector)) {
+    uint16_t entry = fatEntry(volume, sector);
+    if (!FatEntry::IsChainMember(entry)) return;
+    marked.Add(sector);
+    if (FatEntry::IsLast(entry)) return;
+    sector = FatEntry::Link(entry);
+  }
+}
+
+// Marks every sector that an existing directory or a live file holds. Each
+// sector is walked once, however many chains run into it.
+void MarkLiveChains(const Volume& volume, PickedSectors& marked) {
+  for (uint32_t d = 0; d < DirTable::kDirectories; ++d) {
+    const uint8_t* descriptor = volume.image + size_t{DirTableSector(volume)} * kSectorSize + d * DirDescriptor::kSize;
+    if (!DirDescriptor::Exists(descriptor)) continue;
+    MarkChain(volume, DirDescriptor::FirstSector(descriptor), marked);
+    ChainReader reader;
+    if (openDirectory(reader, volume, d, false).failed()) continue;
+    while (const uint8_t* entry = nextDirEntry(reader))
+      if (GetU32(entry + FileEntry::kDataLength) != 0)
+        MarkChain(volume, GetU16(entry + FileEntry::kFirstSector) & kSectorMask, marked);
+  }
 }
 
 void PutDirName(uint8_t* header, const char* name, size_t length, bool strip) {
@@ -124,8 +156,10 @@ Status FindFreeSlot(DirNode& directory, uint8_t** slot) {
     steps = 0;
     if (sector == 0) return Status::Code(E_BAD_ARCHIVE);
   }
+  uint32_t addressable = addressableSectors(volume);
+  uint32_t limit = SectorLimit(volume);
   for (;;) {
-    if (sector >= volume.sectorCount) return Status::Code(E_BAD_ARCHIVE);
+    if (sector >= addressable) return Status::Code(E_BAD_ARCHIVE);
     uint16_t entry = fatEntry(volume, sector);
     if (FatEntry::IsReserved(entry) || FatEntry::IsFree(entry)) return Status::Code(E_BAD_ARCHIVE);
     // The DirHeader at the start of the first sector is never all zero.
@@ -143,7 +177,7 @@ Status FindFreeSlot(DirNode& directory, uint8_t** slot) {
       // The directory grows by the first free sector after its last one.
       for (uint32_t j = 0; j < volume.sectorCount; ++j) {
         uint32_t added = (sector + j) % volume.sectorCount;
-        if (added == 0 || added >= Fat::kEntries || !IsFreeForUse(volume, added)) continue;
+        if (added == 0 || added >= limit || !IsFreeForUse(volume, added)) continue;
         memset(SectorAt(volume, added), 0, kSectorSize);
         setFatEntry(volume, sector, static_cast<uint16_t>(kContinuesTo | added));
         setFatEntry(volume, added, FatEntry::kFullLastSector);
@@ -164,8 +198,9 @@ Status FindFreeSlot(DirNode& directory, uint8_t** slot) {
 // Frees a chain, keeping the links: each entry loses bit 15 only. An entry
 // that is already free or no link at all ends it with 13.
 Status FreeChain(Volume& volume, uint32_t sector) {
+  uint32_t addressable = addressableSectors(volume);
   for (uint32_t steps = 0;; ++steps) {
-    if (sector == 0 || sector >= volume.sectorCount || steps > volume.sectorCount)
+    if (sector == 0 || sector >= addressable || steps > volume.sectorCount)
       return Status::Code(E_BAD_ARCHIVE);
     uint16_t entry = fatEntry(volume, sector);
     if (FatEntry::IsFree(entry) || FatEntry::IsReserved(entry)) return Status::Code(E_BAD_ARCHIVE);
@@ -192,7 +227,7 @@ void ReattachSubdirectories(Volume& volume, const DirNode& directory) {
 
 bool isSystemSector(const Volume& volume, uint32_t sector) {
   if (sector == 0 || sector == DirTableSector(volume)) return true;
-  for (uint32_t part = 0; part < Fat::kParts; ++part)
+  for (uint32_t part = 0; part < volume.fatSectorCount; ++part)
     if (sector == volume.fatCopy1Sectors[part] || sector == volume.fatCopy2Sectors[part]) return true;
   return false;
 }
@@ -200,16 +235,21 @@ bool isSystemSector(const Volume& volume, uint32_t sector) {
 Status checkWritable(const Volume& volume) {
   uint32_t table = DirTableSector(volume);
   if (table >= volume.sectorCount) return Status::Code(E_BAD_ARCHIVE);
-  for (uint32_t part = 0; part < Fat::kParts; ++part) {
+  for (uint32_t part = 0; part < volume.fatSectorCount; ++part) {
     for (uint32_t sector : {volume.fatCopy1Sectors[part], volume.fatCopy2Sectors[part]}) {
       if (sector == 0 || sector == table) return Status::Code(E_BAD_ARCHIVE);
-      for (uint32_t other = 0; other < Fat::kParts; ++other) {
+      for (uint32_t other = 0; other < volume.fatSectorCount; ++other) {
         if (other == part) continue;
         if (sector == volume.fatCopy1Sectors[other] || sector == volume.fatCopy2Sectors[other])
           return Status::Code(E_BAD_ARCHIVE);
       }
     }
   }
+  PickedSectors inUse;
+  MarkLiveChains(volume, inUse);
+  for (uint32_t part = 0; part < volume.fatSectorCount; ++part)
+    for (uint32_t sector : {volume.fatCopy1Sectors[part], volume.fatCopy2Sectors[part]})
+      if (sector < kMaxSectors && inUse.Contains(sector)) return Status::Code(E_BAD_ARCHIVE);
   return Status::Success();
 }
 

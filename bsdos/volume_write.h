@@ -21,13 +21,16 @@ namespace bsdos {
 bool isSystemSector(const Volume& volume, uint32_t sector);
 
 // Refuses (13) an image that cannot be written back whole: a FAT part in
-// sector 0 or on the directory table, or two different FAT parts in one
-// sector, would let the FAT write-back overwrite the boot sector, the
-// directories or the FAT itself. Call it before changing anything.
+// sector 0 or on the directory table, two different FAT parts in one sector,
+// or a FAT part in a sector that an existing directory or a live file holds,
+// would let the FAT write-back overwrite the boot sector, the directories,
+// files or the FAT itself. Only the parts the FAT has count. Call it before
+// changing anything; the directory table must lie in the image.
 Status checkWritable(const Volume& volume);
 
 // Allocates ceil(length / 1024) sectors (best fit among the free runs from
-// sector 128, sectors 1..127 only when nothing is free above) and writes the
+// sector 128, sectors 1..127 only when nothing is free above; never the
+// sector of the FAT's last entry, nor one beyond the FAT) and writes the
 // data into them in increasing sector order, linking them in the FAT; the last
 // sector's entry holds the bytes used in it. `length` must not be 0. Fails
 // with the shown message "Not enough space in image".

@@ -1,7 +1,8 @@
 // Fuzz input shaped into a BS-DOS image that gets past the opening checks, so
 // that what lies behind them is explored: a whole number of sectors (the count
 // taken from the first two bytes, the image from the rest), the existence bits
-// of every descriptor made to agree, and the FAT checksum made right.
+// of every descriptor made to agree, and the FAT checksum made right over the
+// length the boot sector gives (one to four sectors).
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -28,15 +29,18 @@ inline void Shape(std::vector<uint8_t>& image) {
         PutU16(descriptor + DirDescriptor::kFirstSector, word);
       }
     }
+    // Over the FAT's own length, whichever of the four it is.
+    uint32_t parts = Fat::PartsNamed(boot);
     uint8_t fat[Fat::kBytes];
     bool inside = true;
-    for (uint32_t part = 0; part < Fat::kParts && inside; ++part) {
+    for (uint32_t part = 0; part < parts && inside; ++part) {
       uint32_t sector = BootSector::FatCopy1Sector(boot, part);
       inside = sector < sectors;
       if (inside) memcpy(fat + part * Fat::kPartBytes, &image[size_t{sector} * kSectorSize], Fat::kPartBytes);
     }
     if (!inside) return;
-    image[size_t{BootSector::FatCopy1Sector(boot, 0)} * kSectorSize + Fat::kChecksum] = Fat::Checksum(fat);
+    image[size_t{BootSector::FatCopy1Sector(boot, 0)} * kSectorSize + Fat::kChecksum] =
+        Fat::Checksum(fat, parts * Fat::kPartBytes);
   }
 }
 

@@ -36,9 +36,10 @@ void Columns(const std::vector<uint8_t>& image) {
             result == ft_string);
       if (result == ft_string) Check(memchr(value.data(), 0, static_cast<size_t>(maxlen)) != nullptr);
       if (result == ft_numeric_32 && field >= 2) {
+        // Counted over the FAT's entries: at most 512 per part the boot sector names.
         int32_t n;
         memcpy(&n, value.data(), 4);
-        Check(n >= 0 && n <= 2048);
+        Check(n >= 0 && n <= static_cast<int32_t>(Fat::PartsOf(image.data()) * Fat::kEntriesPerPart));
       }
     }
   }
@@ -61,12 +62,14 @@ uint32_t ReadAll(ChainReader& reader, uint32_t limit) {
 }
 
 void Chains(const Volume& volume, uint32_t& budget) {
-  uint32_t imageBytes = volume.sectorCount * kSectorSize;
+  // A chain stays inside the sectors that both the image and the FAT have.
+  uint32_t limit = addressableSectors(volume);
+  uint32_t imageBytes = limit * kSectorSize;
   for (uint32_t first = 0; first <= volume.sectorCount + 1; ++first) {
     for (bool whole : {false, true}) {
       ChainReader reader;
       if (measureStrict(reader, volume, first, whole).ok()) {
-        Check(reader.length <= imageBytes && first != 0 && first < volume.sectorCount);
+        Check(reader.length <= imageBytes && first != 0 && first < limit);
         uint32_t wanted = budget < 2100 ? budget : 2100;
         uint32_t read = ReadAll(reader, wanted);
         Check(read == (reader.length < wanted ? reader.length : wanted));
@@ -109,18 +112,20 @@ void Directories(const Volume& volume, uint32_t& budget) {
   }
 }
 
-// When the eight FAT sectors cannot overwrite one another or the boot sector,
-// a written-back FAT must open again, one write later.
+// When the FAT's sectors (the parts it has, in both copies) cannot overwrite
+// one another or the boot sector, a written-back FAT must open again, one
+// write later, and the image's other sectors must be as they were.
 void WriteBack(std::vector<uint8_t>& image, Volume& volume) {
+  const uint32_t parts = volume.fatSectorCount;
+  Check(parts >= 1 && parts <= Fat::kParts && volume.fatByteCount == parts * Fat::kPartBytes);
+  auto sectorOf = [&](uint32_t a) { return a < parts ? volume.fatCopy1Sectors[a] : volume.fatCopy2Sectors[a - parts]; };
   bool separate = true;
-  for (uint32_t a = 0; a < 8; ++a) {
-    uint32_t sa = a < 4 ? volume.fatCopy1Sectors[a] : volume.fatCopy2Sectors[a - 4];
-    if (sa == 0) separate = false;
-    for (uint32_t b = a + 1; b < 8; ++b) {
-      uint32_t sb = b < 4 ? volume.fatCopy1Sectors[b] : volume.fatCopy2Sectors[b - 4];
-      if (sa == sb && !(b == a + 4)) separate = false;
-    }
+  for (uint32_t a = 0; a < 2 * parts; ++a) {
+    if (sectorOf(a) == 0) separate = false;
+    for (uint32_t b = a + 1; b < 2 * parts; ++b)
+      if (sectorOf(a) == sectorOf(b) && b != a + parts) separate = false;
   }
+  const std::vector<uint8_t> before = image;
   uint8_t counter = volume.fat[Fat::kWriteCounter];
   writeBackFat(volume);
   if (!separate) return;
@@ -128,6 +133,12 @@ void WriteBack(std::vector<uint8_t>& image, Volume& volume) {
   Check(openVolume(again, image.data(), image.size(), false).ok());
   Check(again.fat[Fat::kWriteCounter] == static_cast<uint8_t>(counter + 1));
   Check(memcmp(again.fat, volume.fat, Fat::kBytes) == 0);
+  for (uint32_t sector = 0; sector < volume.sectorCount; ++sector) {
+    bool written = false;
+    for (uint32_t a = 0; a < 2 * parts; ++a) written = written || sectorOf(a) == sector;
+    if (!written)
+      Check(memcmp(&image[size_t{sector} * kSectorSize], &before[size_t{sector} * kSectorSize], kSectorSize) == 0);
+  }
 }
 
 void Exercise(std::vector<uint8_t>& image) {
@@ -149,13 +160,15 @@ void FixChecksum(std::vector<uint8_t>& image) {
   uint32_t sectors = static_cast<uint32_t>(image.size() / kSectorSize);
   const uint8_t* boot = image.data();
   for (int round = 0; round < 3; ++round) {
+    uint32_t parts = Fat::PartsNamed(boot);
     uint8_t fat[Fat::kBytes];
-    for (uint32_t part = 0; part < Fat::kParts; ++part) {
+    for (uint32_t part = 0; part < parts; ++part) {
       uint32_t sector = BootSector::FatCopy1Sector(boot, part);
       if (sector >= sectors) return;
       memcpy(fat + part * Fat::kPartBytes, &image[size_t{sector} * kSectorSize], Fat::kPartBytes);
     }
-    image[size_t{BootSector::FatCopy1Sector(boot, 0)} * kSectorSize + Fat::kChecksum] = Fat::Checksum(fat);
+    image[size_t{BootSector::FatCopy1Sector(boot, 0)} * kSectorSize + Fat::kChecksum] =
+        Fat::Checksum(fat, parts * Fat::kPartBytes);
   }
 }
 

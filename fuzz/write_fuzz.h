@@ -37,8 +37,9 @@ inline std::vector<uint8_t> ImageFor(const uint8_t* data, size_t size) {
 // Runs `change(volume)` over an exact-size copy of `image` (so that ASan sees
 // any step outside it). A refusal must be 13 or one of the shown `messages`.
 // When the change succeeds on an image whose FAT was consistent, the result,
-// its FAT written back, must be consistent too: then `before` and `after` are
-// the two readings and the result is true.
+// its FAT written back, must be consistent too, of the same FAT length, and
+// the FAT's last entry, kept for the end mark, must not have been handed out:
+// then `before` and `after` are the two readings and the result is true.
 template <typename Change>
 bool ChangeAndCheck(const std::vector<uint8_t>& image, Change change, std::initializer_list<const char*> messages,
                     fixtures::MbdReading* before, fixtures::MbdReading* after) {
@@ -59,6 +60,9 @@ bool ChangeAndCheck(const std::vector<uint8_t>& image, Change change, std::initi
   if (!before->problems.empty()) return false;
   *after = fixtures::ReadMbd(buffer, false);
   Check(after->problems.empty());
+  Check(after->fat.size() == before->fat.size());
+  uint16_t last = before->fat.back();
+  if (!(last & 0x8000)) Check(!(after->fat.back() & 0x8000));
   return true;
 }
 

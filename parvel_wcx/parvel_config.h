@@ -28,7 +28,7 @@ struct ParvelConfig {
   ::FileNamingMode FileNamingMode;
   char ParamsPattern1[kPatternTextSize];  // NUL-terminated texts
   char ParamsPattern2[kPatternTextSize];
-  uint32_t NewImageFormat;      // index into the disk formats, 0..7
+  uint32_t NewImageFormat;      // index into the disk formats, 0..8
   char NewImageTemplate[bsdos::kTemplateNameSize];
 };
 

@@ -45,7 +45,8 @@ int Put64(void* value, uint64_t number) {
 }
 
 // Sector 0, the boot sector, counts as used without a FAT entry; entries
-// 0xFFF0..0xFFFF are neither used nor free.
+// 0xFFF0..0xFFFF are neither used nor free, and neither are sectors the FAT
+// has no entry for.
 struct SectorCounts {
   uint32_t used = 1;
   uint32_t free = 0;
@@ -54,7 +55,7 @@ struct SectorCounts {
 
 SectorCounts CountSectors(const bsdos::Volume& volume) {
   SectorCounts counts;
-  for (uint32_t sector = 1; sector < bsdos::Fat::kEntries; ++sector) {
+  for (uint32_t sector = 1; sector < bsdos::fatEntryCount(volume); ++sector) {
     uint16_t entry = bsdos::fatEntry(volume, sector);
     if (bsdos::FatEntry::IsFree(entry)) {
       ++counts.free;

@@ -81,3 +81,17 @@ echo "Deleting a directory that still holds files is refused, and the image stay
 cp "$work/disk.mbd" "$work/before.mbd"
 show delete "$BIN64/Parvel.wcx64" "$work/disk.mbd" 'DEMO\'
 cmp -s "$work/disk.mbd" "$work/before.mbd" && echo "(the image is byte for byte as before)"
+
+# Double-density disks made by another tool: FATs of two sectors and of one.
+if [ -d "$SAMPLES_DIR/generated" ]; then
+  samples=$(cd "$SAMPLES_DIR" && pwd)
+  echo
+  echo "Double-density disks made by another tool (bin2mbd), listed and tested:"
+  show list "$BIN64/Parvel.wcx64" "$samples/generated/gen_bin2mbd_dd_80x5.mbd"
+  show test "$BIN64/Parvel.wcx64" "$samples/generated/gen_bin2mbd_dd_80x5_1side.mbd"
+  echo "Writing the two-sided one is refused (13): its FAT copy 2 names directory 0's sector, which"
+  echo "writing the FAT back would overwrite. The image stays as it was:"
+  cp "$samples/generated/gen_bin2mbd_dd_80x5.mbd" "$work/dd.mbd" && chmod u+w "$work/dd.mbd"
+  show pack "$BIN64/Parvel.wcx64" "$work/dd.mbd" "$work/src/DEMO" hello.txt
+  cmp -s "$work/dd.mbd" "$samples/generated/gen_bin2mbd_dd_80x5.mbd" && echo "(the image is byte for byte as before)"
+fi

@@ -29,8 +29,16 @@ echo "The choice is remembered in $new/Parvel.cfg:"
 grep -a NewImage "$new/Parvel.cfg" | tr -d '\r' | sed 's/=\(.\{24\}\).*/=\1.../; s/^/  /'
 
 echo
+echo "--- A blank double-density disk, 80x5x2 with a FAT of two sectors (line 8), with the file packed into it"
+show pack "$new/Parvel.wcx64" "$new/dd.mbd" "$new/src" hello.txt \
+  --dialog="pick 1111 Empty template; select 1112 8; picture $DEMO/parvel-new-image-dd.png; click 1101"
+echo "  $new/dd.mbd: $(stat -c %s "$new/dd.mbd") bytes"
+show list "$new/Parvel.wcx64" "$new/dd.mbd"
+host fields "$BIN64/Parvel.wdx64" "$new/dd.mbd" | grep -E '^ +[0-9]+ (Disk sectors|Free sectors|Format)'
+
+echo
 echo "--- Cancel: code 21 and no file"
 show pack "$new/Parvel.wcx64" "$new/cancelled.mbd" "$new/src" hello.txt --dialog="click 2"
 [ -e "$new/cancelled.mbd" ] && echo "cancelled.mbd EXISTS (it must not)" || echo "  no cancelled.mbd: nothing was left behind"
 echo
-echo "Pictures: $DEMO/parvel-new-image.png, $DEMO/parvel-new-image-template.png"
+echo "Pictures: $DEMO/parvel-new-image.png, $DEMO/parvel-new-image-template.png, $DEMO/parvel-new-image-dd.png"

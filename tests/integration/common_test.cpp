@@ -2,6 +2,9 @@
 // window, the end of a thread on a fatal error, and the file handle's rules.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "common/error_display.h"
 #include "common/fatal.h"
 #include "common/file_handle.h"
@@ -120,6 +123,41 @@ TEST(FatalError, HeapDamageEndsTheThreadThatFindsIt) {
   EXPECT_TRUE(call.threadEnded);
   ASSERT_EQ(log.boxes.size(), 1u);
   EXPECT_NE(log.boxes[0].text.find("Internal error:\nMemory corrupted"), std::string::npos);
+}
+
+// The guarded heap's block header is laid out differently in the two widths
+// (common/heap.h); each build must carry its own.
+TEST(GuardedHeap, BlocksCarryTheHeaderOfThisWidth) {
+  auto* block = static_cast<uint8_t*>(Allocate(10));
+  ASSERT_NE(block, nullptr);
+#ifdef _WIN64
+  const std::vector<uint8_t> header{10, 0, 0, 0, 0, 0, 0x66, 0x99};  // 48-bit size, guard 0x9966
+#else
+  const std::vector<uint8_t> header{10, 0, 0, 0, 0x11, 0x33, 0x66, 0x99};  // u32 size, guard 0x99663311
+#endif
+  EXPECT_EQ(std::vector<uint8_t>(block - heap::kHeaderSize, block), header);
+  EXPECT_EQ(std::vector<uint8_t>(block + 10, block + 14), (std::vector<uint8_t>{0x99, 0x66, 0x33, 0xFF}));
+  Free(block);
+}
+
+TEST(GuardedHeap, TheLargestSizesOfThisWidth) {
+  // A size that overflows with its header and trailer: null in both widths.
+  EXPECT_EQ(Allocate(SIZE_MAX - heap::kOverhead + 1), nullptr);
+  host::BoxLog log;
+  void* block = &log;
+#ifdef _WIN64
+  // A size past 48 bits does not fit the header: an internal error.
+  host::CallResult call = host::RunOnWorker([&] { block = Allocate(size_t{1} << 48); }, log);
+  EXPECT_TRUE(call.threadEnded);
+  ASSERT_EQ(log.boxes.size(), 1u);
+  EXPECT_EQ(log.boxes[0].text.rfind("Unrecoverable error occured.", 0), 0u);
+#else
+  // Every size fits the u32 header: only the system refuses, and the thread goes on.
+  host::CallResult call = host::RunOnWorker([&] { block = Allocate(SIZE_MAX - heap::kOverhead); }, log);
+  EXPECT_FALSE(call.threadEnded);
+  EXPECT_EQ(block, nullptr);
+  EXPECT_TRUE(log.boxes.empty());
+#endif
 }
 
 TEST(FileHandle, EmptyFilesMapToTheMarker) {

@@ -13,7 +13,7 @@
 
 namespace it {
 
-// A copy of a plug-in (`dll`, e.g. "Gostra.wcx64") in a scratch folder of its
+// A copy of a plug-in (`dll`, e.g. IT_DLL("Gostra.wcx")) in a scratch folder of its
 // own, loaded after its settings file (section `section`) was written.
 struct ConfiguredPlugin {
   ConfiguredPlugin(const std::string& dll, const std::string& section, const std::vector<std::string>& settings)

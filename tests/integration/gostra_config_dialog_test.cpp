@@ -31,7 +31,7 @@ const int kBsdosOnly[] = {IDC_PARAMS_DECIMAL, IDC_PATTERN1,    IDC_PATTERN2,    
 
 struct Plugin : it::ConfiguredPlugin {
   explicit Plugin(const std::vector<std::string>& settings = {})
-      : ConfiguredPlugin("Gostra.wcx64", "Gostra", settings) {}
+      : ConfiguredPlugin(IT_DLL("Gostra.wcx"), "Gostra", settings) {}
 };
 
 // The file as a save writes it, key by key in order.

@@ -79,7 +79,7 @@ const bool gForgetting = [] {
 }  // namespace
 
 GostraCopy::GostraCopy(const std::vector<std::string>& settings)
-    : copy_(folder_.path(), "Gostra.wcx64", "Gostra", settings) {
+    : copy_(folder_.path(), IT_DLL("Gostra.wcx"), "Gostra", settings) {
   if (copy_.module() != nullptr) KeepCreationTimes(copy_.module());
 }
 

@@ -32,7 +32,7 @@ double PlayingSeconds(const uint8_t* bytes, uint32_t length) {
 
 const host::WcxPlugin& ParvelForm() {
   static it::ScratchFolder folder;
-  static it::PluginCopy copy(folder.path(), "Gostra.wcx64", "Gostra", {"ParvelCompatible=1"});
+  static it::PluginCopy copy(folder.path(), IT_DLL("Gostra.wcx"), "Gostra", {"ParvelCompatible=1"});
   return copy.plugin();
 }
 

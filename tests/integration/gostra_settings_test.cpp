@@ -15,7 +15,7 @@
 
 namespace {
 
-const char kDll[] = "Gostra.wcx64";
+const char kDll[] = IT_DLL("Gostra.wcx");
 
 // Runs the plug-in's start-up in this program from `module`, as on a fresh load.
 bool StartUpFrom(HMODULE module, host::BoxLog& log) {
@@ -229,7 +229,7 @@ TEST(GostraSettings, APluginPathAtTheLimitStopsStartUp) {
   host::BoxLog quiet;
   ASSERT_TRUE(StartUpFrom(fits.module(), quiet));
   EXPECT_TRUE(quiet.boxes.empty());
-  EXPECT_EQ(strlen(GostraSettingsPath()), 248u);
+  EXPECT_EQ(strlen(GostraSettingsPath()), 250 - strlen(kDll) + strlen("Gostra.cfg"));
   EXPECT_TRUE(SetConfig(ChangedRecord(), true, false, nullptr).ok());
   EXPECT_EQ(it::ReadLines(shorter + "\\Gostra.cfg").size(), 11u);
 }

@@ -22,7 +22,7 @@ using fixtures::TapBlock;
 using fixtures::TapData;
 using fixtures::TapHeader;
 
-const char kDll[] = "Gostra.wcx64";
+const char kDll[] = IT_DLL("Gostra.wcx");
 constexpr uint64_t kStampBase = 120047616000100000ull;  // the stamp of the pair 0
 constexpr uint64_t kHeaderlessMarker = 120906609480000000ull;
 
@@ -285,7 +285,13 @@ TEST(GostraListing, RefusedImagesGetTheirCodes) {
   it::MakeSparseFile(huge, 0x80000000ull);
   EXPECT_EQ(Walk(Defaults(), huge, log).openResult, E_UNKNOWN_FORMAT);
   it::MakeSparseFile(huge, 0x7FFFFFFFull);
+#ifdef _WIN64
   EXPECT_EQ(Walk(Defaults(), huge, log).openResult, E_BAD_ARCHIVE);
+#else
+  // A 32-bit process has no room to map it whole: refused as any image that
+  // cannot be mapped.
+  EXPECT_EQ(Walk(Defaults(), huge, log).openResult, E_EOPEN);
+#endif
   EXPECT_EQ(Boxes(log), "");
 }
 

@@ -32,6 +32,33 @@ inline std::vector<uint8_t> ImageBytes(uint32_t disks) {
 
 inline void MakeImage(const std::string& path, uint32_t disks) { it::WriteFileBytes(path, ImageBytes(disks)); }
 
+// Slot `disk` of the image at `path` read or written in place (the image may
+// be sparse and larger than memory).
+inline std::vector<uint8_t> ReadSlot(const std::string& path, uint32_t disk) {
+  std::vector<uint8_t> bytes(kSlot);
+  HANDLE file = CreateFileW(host::FromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(disk * kSlot);
+  DWORD done = 0;
+  if (file == INVALID_HANDLE_VALUE || !SetFilePointerEx(file, at, nullptr, FILE_BEGIN) ||
+      !ReadFile(file, bytes.data(), static_cast<DWORD>(kSlot), &done, nullptr))
+    done = 0;
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  bytes.resize(done);
+  return bytes;
+}
+inline bool WriteSlot(const std::string& path, uint32_t disk, const std::vector<uint8_t>& bytes) {
+  HANDLE file = CreateFileW(host::FromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(disk * kSlot);
+  DWORD done = 0;
+  bool ok = file != INVALID_HANDLE_VALUE && SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+            WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size();
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  return ok;
+}
+
 // A disk file of `size` bytes whose content depends on `seed`.
 inline std::vector<uint8_t> DiskBytes(size_t size, uint8_t seed) {
   std::vector<uint8_t> bytes(size);

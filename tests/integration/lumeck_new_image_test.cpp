@@ -32,7 +32,7 @@ struct Place {
   std::unique_ptr<it::PluginCopy> lumeck;
   explicit Place(const std::vector<std::string>& settings = {}) {
     CreateDirectoryW(host::FromUtf8(sources).c_str(), nullptr);
-    lumeck = std::make_unique<it::PluginCopy>(scratch.path(), "Lumeck.wcx64", "Lumeck", settings);
+    lumeck = std::make_unique<it::PluginCopy>(scratch.path(), IT_DLL("Lumeck.wcx"), "Lumeck", settings);
   }
   std::string Image(const std::string& name = "new.mbh") const { return scratch.Path(name); }
   std::string Source(const std::string& name) const { return sources + "\\" + name; }

@@ -19,7 +19,7 @@ using lumeck_it::SlotBytes;
 
 const char kInvalidName[] = "Invalid name of packed file\n(must be <number.MBD>)";
 
-const host::WcxPlugin& Lumeck() { return it::LoadWcx("Lumeck.wcx64"); }
+const host::WcxPlugin& Lumeck() { return it::LoadWcx(IT_DLL("Lumeck.wcx")); }
 
 // An image of ten disks and a folder of sources beside it.
 struct Workspace {

@@ -4,6 +4,7 @@
 // its limit, and the configuration dialog.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int kCount = IDC_NEW_DISK_COUNT, kSize = IDC_NEW_IMAGE_SIZE, kFill = IDC_NEW_FILL_FROM_TEMPLATE,
               kTemplate = IDC_NEW_TEMPLATE_PATH;
-const char kDll[] = "Lumeck.wcx64";
+const char kDll[] = IT_DLL("Lumeck.wcx");
 
 using lumeck_it::TemplatePathField;
 using lumeck_it::TemplatePathLine;
@@ -128,12 +129,12 @@ TEST(LumeckSettings, AConfirmedImageStoresItsAnswersForTheNextLoad) {
 }
 
 TEST(LumeckSettings, APluginPathAtTheLimitKeepsTheDefaultsAndSavesNothing) {
-  // The plug-in's path (folder, "\", "Lumeck.wcx64") and "Lumeck.cfg": 260
+  // The plug-in's path (folder, "\", its file name) and "Lumeck.cfg": 260
   // characters are fine, 261 are too many.
   for (size_t total : {260u, 261u}) {
     SCOPED_TRACE(total);
     it::ScratchFolder scratch;
-    std::string folder = it::FolderOfLength(scratch, total - 10 - 13);
+    std::string folder = it::FolderOfLength(scratch, total - strlen("Lumeck.cfg") - 1 - strlen(kDll));
     it::WriteSettingsFile(folder + "\\Lumeck.cfg", "Lumeck", {"NewImage_DiskCount=9"});
     it::PluginCopy lumeck(folder, kDll);
     const std::vector<host::CaughtBox>& boxes = lumeck.loadLog().boxes;

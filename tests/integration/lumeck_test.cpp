@@ -13,7 +13,7 @@ using lumeck_it::MakeImage;
 using lumeck_it::SlotBytes;
 const char kDestPathMessage[] = "DestPath is not null.\nPlease report this error to plugin author.";
 
-const host::WcxPlugin& Lumeck() { return it::LoadWcx("Lumeck.wcx64"); }
+const host::WcxPlugin& Lumeck() { return it::LoadWcx(IT_DLL("Lumeck.wcx")); }
 
 host::WcxWalk Walk(const std::string& image, host::BoxLog& log,
                    std::function<host::WcxAction(const host::WcxEntry&)> decide = nullptr) {
@@ -193,6 +193,38 @@ TEST(LumeckExtract, WritesExactlyTheSlotWithTheImageTime) {
   // The image itself is never changed.
   EXPECT_EQ(it::GetTimes(image).lastWrite, written);
   EXPECT_EQ(it::FileSize(image), 3 * kSlot);
+}
+
+// Slots that begin past 4 GiB: their offsets need 64-bit arithmetic in both
+// widths, and a slip to 32 bits would reach slot 1 (2049 mod 2048) instead.
+TEST(LumeckExtract, SlotsPastFourGiBAreReadAndReplacedWhereTheyLie) {
+  it::ScratchFolder folder;
+  std::string image = folder.Path("big.mbh");
+  it::MakeSparseFile(image, 2050 * kSlot);
+  ASSERT_TRUE(lumeck_it::WriteSlot(image, 1, SlotBytes(1)));
+  ASSERT_TRUE(lumeck_it::WriteSlot(image, 2049, SlotBytes(2049)));
+
+  host::BoxLog log;
+  host::WcxWalk walk = Walk(image, log, [&](const host::WcxEntry& entry) {
+    return entry.name == "2049.mbd" ? Extract(folder.Path("out.mbd")) : host::WcxAction{};
+  });
+  ASSERT_EQ(walk.entries.size(), 2050u);
+  EXPECT_EQ(walk.entries.back().name, "2049.mbd");
+  EXPECT_EQ(walk.processResults.back(), 0);
+  EXPECT_EQ(it::ReadFileBytes(folder.Path("out.mbd")), SlotBytes(2049));
+
+  CreateDirectoryW(host::FromUtf8(folder.Path("src")).c_str(), nullptr);
+  const std::vector<uint8_t> disk = lumeck_it::DiskBytes(819200, 3);
+  it::WriteFileBytes(folder.Path("src\\2049.mbd"), disk);
+  host::PackRequest request;
+  request.image = image;
+  request.srcPath = folder.Path("src") + "\\";
+  request.names = {"2049.mbd"};
+  EXPECT_EQ(host::Pack(Lumeck(), request, log).result, 0);
+  EXPECT_TRUE(log.boxes.empty());
+  EXPECT_EQ(lumeck_it::ReadSlot(image, 2049), lumeck_it::FilledSlot(disk));
+  EXPECT_EQ(lumeck_it::ReadSlot(image, 1), SlotBytes(1));
+  EXPECT_EQ(it::FileSize(image), 2050 * kSlot);
 }
 
 TEST(LumeckExtract, TestReadsEverySlotAndSucceeds) {

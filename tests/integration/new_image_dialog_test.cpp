@@ -22,7 +22,7 @@ constexpr int kTemplates = IDC_NEW_IMAGE_TEMPLATES, kFormats = IDC_NEW_IMAGE_FOR
 constexpr int kCreateAndPack = IDC_NEW_IMAGE_CREATE_AND_PACK, kCreateOnly = IDC_NEW_IMAGE_CREATE_ONLY;
 const std::vector<std::string> kFormatLines = {"From template",   "82x11x2", "82x11x2 (2.0Mb)",
                                                "127x8x2",         "127x8x2 (2.0Mb)", "93x11x2",
-                                               "93x11x2 (2.0Mb)", "128x8x2"};
+                                               "93x11x2 (2.0Mb)", "128x8x2", "80x5x2 (DD)"};
 
 NewImageChoice Choice(uint32_t format, const std::string& templateName = "") {
   NewImageChoice choice = {};

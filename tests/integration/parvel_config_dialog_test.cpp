@@ -24,7 +24,7 @@ namespace {
 using fixtures::MbdBuilder;
 using fixtures::MbdFile;
 
-const char kDll[] = "Parvel.wcx64";
+const char kDll[] = IT_DLL("Parvel.wcx");
 const char kInvalid[] = "\nInvalid file name pattern!";
 const char kRestart[] = "\nPlease restart all instances of Total Commander to fully apply new Parvel settings!";
 const std::string kPattern1 = std::string(30, ' ') + "<len> <start> <vars> <body> <flag> <attr>";

@@ -47,7 +47,7 @@ std::string TemplateRecord(const std::string& name) {
 // A copy of the plug-in with its templates folder and settings, and a source folder.
 struct Parvel {
   explicit Parvel(const std::vector<std::string>& settings = {})
-      : copy(folder.path(), "Parvel.wcx64", "Parvel", settings), src(folder.Path("src")),
+      : copy(folder.path(), IT_DLL("Parvel.wcx"), "Parvel", settings), src(folder.Path("src")),
         templates(folder.Path("mbd_templates")) {
     CreateDirectoryA(src.c_str(), nullptr);
     CreateDirectoryA(templates.c_str(), nullptr);
@@ -207,6 +207,81 @@ TEST(ParvelNewImage, ATemplateAloneOrOnAFormatKeepsItsTree) {
   std::vector<std::string> settings = parvel.Settings();
   EXPECT_NE(std::find(settings.begin(), settings.end(), "NewImageFormat=7"), settings.end());
   EXPECT_NE(std::find(settings.begin(), settings.end(), TemplateRecord("tree.mbd")), settings.end());
+}
+
+// Row 8, double density: listed last, laid out with its FAT of two sectors,
+// packed into, remembered and offered again; a double-density template alone
+// and on a larger format; a template whose FAT is longer than the format's.
+TEST(ParvelNewImage, TheDoubleDensityFormatAndDoubleDensityTemplates) {
+  Parvel parvel;
+  MbdBuilder dd(fixtures::kFormat80x5x2);
+  dd.AddDirectory(0, "ROOT", 0);
+  dd.AddFile(0, MbdFile{"README", Data(1500, 9)});
+  const std::vector<uint8_t> ddTemplate = dd.Build();
+  it::WriteFileBytes(parvel.templates + "\\dd.mbd", ddTemplate);
+
+  std::string image = parvel.folder.Path("new.mbd");
+  std::vector<std::string> formats;
+  EXPECT_EQ(parvel.Pack(image, {"one", "dir\\two"}, PK_PACK_SAVE_PATHS,
+                        [&](host::DialogDriver& d) {
+                          formats = d.ListLines(kFormats);
+                          Choose(8, "Empty template", kCreateAndPack)(d);
+                        }),
+            0);
+  ASSERT_EQ(formats.size(), 9u);
+  EXPECT_EQ(formats[8], "80x5x2 (DD)");
+  std::vector<uint8_t> bytes = it::ReadFileBytes(image);
+  ASSERT_EQ(bytes.size(), 819200u);
+  fixtures::MbdReading reading = fixtures::ReadMbd(bytes);
+  EXPECT_EQ(reading.problems, std::vector<std::string>{});
+  EXPECT_EQ(reading.fatSectors, 2u);
+  EXPECT_EQ(reading.endMark, 800u);
+  EXPECT_EQ(Names(reading), (std::vector<std::string>{"one", "two"}));
+  for (const auto& file : reading.files)
+    EXPECT_EQ(file.data, file.dataLength == 2500 ? Data(2500, 1) : Data(40000, 2));
+  std::vector<std::string> settings = parvel.Settings();
+  EXPECT_NE(std::find(settings.begin(), settings.end(), "NewImageFormat=8"), settings.end());
+
+  // A plug-in loaded with the stored choice offers it.
+  Parvel again({"NewImageFormat=8"});
+  int offered = -1;
+  EXPECT_EQ(again.Pack(again.folder.Path("again.mbd"), {}, 0,
+                       [&](host::DialogDriver& d) {
+                         offered = d.ListSelection(kFormats);
+                         EXPECT_TRUE(d.Click(IDCANCEL));
+                       }),
+            E_EABORTED);
+  EXPECT_EQ(offered, 8);
+
+  struct Case {
+    int format;
+    uint32_t bytes;
+  } cases[] = {{0, 819200}, {8, 819200}, {1, 1847296}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    std::string made = parvel.folder.Path("dd" + std::to_string(c.format) + ".mbd");
+    EXPECT_EQ(parvel.Pack(made, {"one"}, 0, Choose(c.format, "dd.mbd", kCreateAndPack)), 0);
+    EXPECT_EQ(parvel.Messages(), std::vector<std::string>{});
+    bytes = it::ReadFileBytes(made);
+    ASSERT_EQ(bytes.size(), c.bytes);
+    reading = fixtures::ReadMbd(bytes);
+    EXPECT_EQ(reading.problems, std::vector<std::string>{});
+    EXPECT_EQ(reading.fatSectors, 2u) << "the template's FAT";
+    EXPECT_EQ(Names(reading), (std::vector<std::string>{"README", "one"}));
+  }
+
+  // The high-density template's FAT of four sectors needs a disk of 1537 at least.
+  std::vector<std::string> whileOpen;
+  EXPECT_EQ(parvel.Pack(parvel.folder.Path("small.mbd"), {"one"}, 0,
+                        [&](host::DialogDriver& d) {
+                          Choose(8, "tree.mbd", kCreateAndPack)(d);
+                          whileOpen = parvel.Messages();
+                          EXPECT_TRUE(d.Click(IDCANCEL));
+                        }),
+            E_EABORTED);
+  EXPECT_EQ(whileOpen, (std::vector<std::string>{"Error opening template image.",
+                                                 "Choose disk format of at least 1537 sectors\nto use this template."}));
+  EXPECT_FALSE(it::FileExists(parvel.folder.Path("small.mbd")));
 }
 
 TEST(ParvelNewImage, AnUnusableTemplateKeepsTheDialogOpen) {

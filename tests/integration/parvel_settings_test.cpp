@@ -16,7 +16,7 @@
 
 namespace {
 
-const char kDll[] = "Parvel.wcx64";
+const char kDll[] = IT_DLL("Parvel.wcx");
 
 std::wstring Wide(const std::string& utf8) { return host::FromUtf8(utf8); }
 
@@ -90,7 +90,8 @@ TEST(ParvelSettings, NumbersOutsideTheirRangeAreIgnored) {
       // Negative numbers read as missing, for booleans too (a default false stays false).
       {{"DirStructViewMode=-1", "AutoEnterDir0=-1", "ShowDeleted=-3", "ParamsPatternN=-2", "NewImageFormat=-1"},
        [](ParvelConfig&) {}},
-      {{"DirStructViewMode=3", "ParamsPatternN=3", "NewImageFormat=8"}, [](ParvelConfig&) {}},
+      {{"DirStructViewMode=3", "ParamsPatternN=3", "NewImageFormat=9"}, [](ParvelConfig&) {}},
+      {{"NewImageFormat=8"}, [](ParvelConfig& c) { c.NewImageFormat = 8; }},
       {{"DirStructViewMode=0", "ParamsPatternN=0", "NewImageFormat=4294967295"}, [](ParvelConfig&) {}},
       {{"DirStructViewMode=1", "AutoEnterDir0=0", "ShowDeleted=5", "ParamsPatternN=2", "NewImageFormat=7"},
        [](ParvelConfig& c) {
@@ -317,7 +318,7 @@ TEST(ParvelSettings, APluginPathAtTheLimitStopsStartUpAndNothingIsEverWritten) {
     if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0) names.push_back(found.cFileName);
   } while (FindNextFileW(search, &found));
   FindClose(search);
-  EXPECT_EQ(names, std::vector<std::wstring>{L"Parvel.wcx64"});
+  EXPECT_EQ(names, std::vector<std::wstring>{Wide(IT_DLL("Parvel.wcx"))});
 }
 
 TEST(ParvelSettings, APluginPathOneBelowTheLimitStartsNormally) {
@@ -332,7 +333,7 @@ TEST(ParvelSettings, APluginPathOneBelowTheLimitStartsNormally) {
   ASSERT_TRUE(StartUpFrom(module, log));
   EXPECT_TRUE(log.boxes.empty());
   EXPECT_EQ(host::AnsiToUtf8(templatesPath()), folder + "\\mbd_templates");
-  EXPECT_EQ(strlen(templatesPath()), 248u);
+  EXPECT_EQ(strlen(templatesPath()), 247 - strlen(kDll) + strlen("mbd_templates"));
   EXPECT_TRUE(SetConfig(ChangedRecord(), true, false, nullptr).ok());
   EXPECT_EQ(it::ReadLines(folder + "\\Parvel.cfg").size(), 10u);
 }
@@ -341,7 +342,7 @@ TEST(ProfileSettings, TheWideFormsServeFoldersOutsideTheAnsiCodePage) {
   it::ScratchFolder scratch;
   std::string folder = scratch.Path("\xE6\x97\xA5\xE6\x9C\xAC-\xC3\xA9t\xC3\xA9");  // 日本-été
   ASSERT_TRUE(CreateDirectoryW(Wide(folder).c_str(), nullptr));
-  it::PluginCopy plugin(folder, "Lumeck.wcx64");
+  it::PluginCopy plugin(folder, IT_DLL("Lumeck.wcx"));
   host::BoxLog log = plugin.loadLog();
   HMODULE module = plugin.module();
 

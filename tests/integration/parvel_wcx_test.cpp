@@ -13,6 +13,7 @@
 
 #include "common/bytes.h"
 #include "parvel_wcx/archive.h"
+#include "tests/fixtures/mbd_geometries.h"
 #include "tests/fixtures/mbd_image.h"
 #include "tests/integration/support.h"
 
@@ -25,12 +26,12 @@ using fixtures::MbdFile;
 const char kDestPathMessage[] = "DestPath is not null.\nPlease report this error to plugin author.";
 const int kA5 = static_cast<int>(0xA5A5A5A5u);  // what the host put in every byte before the call
 
-const host::WcxPlugin& Parvel() { return it::LoadWcx("Parvel.wcx64"); }
+const host::WcxPlugin& Parvel() { return it::LoadWcx(IT_DLL("Parvel.wcx")); }
 
 // A copy of the real DLL in a folder of its own, with its settings file.
 struct PluginCopy : it::PluginCopy {
   PluginCopy(const it::ScratchFolder& folder, const std::vector<std::string>& settings)
-      : it::PluginCopy(folder.path(), "Parvel.wcx64", "Parvel", settings) {
+      : it::PluginCopy(folder.path(), IT_DLL("Parvel.wcx"), "Parvel", settings) {
     EXPECT_TRUE(loadLog().boxes.empty());
   }
 };
@@ -316,6 +317,91 @@ TEST(ParvelListing, RefusedImagesGetTheirCodeAndShowNothing) {
   EXPECT_EQ(Walk(huge, log).openResult, E_UNKNOWN_FORMAT);
   EXPECT_EQ(Walk(folder.Path("missing.mbd"), log).openResult, E_EOPEN);
   EXPECT_TRUE(log.boxes.empty());
+}
+
+// ---- Every disk geometry
+
+// A tree on a disk of every geometry lists in both views and every file comes
+// out with its bytes; on an image longer than its FAT, a file linked into the
+// sectors beyond the FAT is listed with size -1 and fails with 13.
+TEST(ParvelGeometries, TreesListInBothViewsAndExtractWhole) {
+  it::ScratchFolder folder;
+  PluginCopy plain(folder, {"DirStructViewMode=1"});
+  for (const fixtures::MbdGeometry& geometry : fixtures::kGeometries) {
+    SCOPED_TRACE(geometry.name);
+    MbdBuilder disk(geometry.format);
+    disk.AddDirectory(0, "TOP", 0);
+    disk.AddDirectory(1, "GAMES", 0);
+    MbdFile game = File("game", 2500), readme = File("readme", 700);
+    disk.AddFile(1, game);
+    disk.AddFile(0, readme);
+    bool beyond = geometry.format.imageSectors > geometry.format.FatEntries();
+    if (beyond) {
+      auto linked = disk.AddFile(0, File("far", 1500));
+      disk.SetFatEntry(linked.sectors[0], static_cast<uint16_t>(0xC000 | geometry.format.FatEntries()));
+    }
+    std::string image = WriteImage(folder, "geometry.mbd", disk.Build());
+
+    std::map<std::string, std::string> targets;
+    host::BoxLog log;
+    host::WcxWalk tree = Walk(image, log, [&](const host::WcxEntry& entry) {
+      if (entry.attr & 0x10) return Action(PK_SKIP);
+      return Action(PK_EXTRACT, targets[entry.name] = folder.Path("out" + std::to_string(targets.size())));
+    });
+    ASSERT_EQ(tree.openResult, 0);
+    std::vector<std::string> expected = {"GAMES", "GAMES\\" + HostName("game", game), HostName("readme", readme)};
+    if (beyond) expected.push_back(HostName("far", File("far", 1500)));
+    EXPECT_EQ(Names(tree), expected);
+    EXPECT_EQ(it::ReadFileBytes(targets[expected[1]]), game.data);
+    EXPECT_EQ(it::ReadFileBytes(targets[expected[2]]), readme.data);
+    if (beyond) {
+      EXPECT_EQ(tree.entries[3].unpSize, -1);
+      EXPECT_EQ(tree.processResults[3], E_BAD_ARCHIVE);
+      EXPECT_FALSE(it::FileExists(targets[expected[3]]));
+    }
+    EXPECT_TRUE(log.boxes.empty());
+
+    host::WcxWalk flat = Walk(image, log, nullptr, plain.plugin());
+    ASSERT_EQ(flat.openResult, 0);
+    std::vector<std::string> names = Names(flat);
+    ASSERT_EQ(names.size(), 256u + (beyond ? 3u : 2u));
+    EXPECT_EQ(names[0], " 000 TOP");
+    EXPECT_EQ(names[1], " 000 TOP\\" + HostName("readme", readme));
+    EXPECT_NE(std::find(names.begin(), names.end(), " 001 GAMES\\" + HostName("game", game)), names.end());
+    for (auto& [name, target] : targets) DeleteFileW(host::FromUtf8(target).c_str());
+  }
+}
+
+TEST(ParvelGeometries, GeometriesThatContradictThemselvesAreRefused) {
+  it::ScratchFolder folder;
+  MbdBuilder disk(fixtures::MbdFormat{80, 5, 1, 600, 1});
+  disk.AddDirectory(0, "TOP", 0);
+  const std::vector<uint8_t> good = disk.Build();
+  auto patched = [&](std::initializer_list<std::pair<uint32_t, uint16_t>> words) {
+    std::vector<uint8_t> bytes = good;
+    for (auto [offset, value] : words) PutU16(&bytes[offset], value);
+    return bytes;
+  };
+  std::vector<uint8_t> tableBeyondFat = patched({{0x0C, 530}});
+  std::copy(good.begin() + 2 * 1024, good.begin() + 3 * 1024, tableBeyondFat.begin() + 530 * 1024);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int code;
+  } cases[] = {
+      {"two FAT lengths that disagree", patched({{0x0E, 2}}), E_UNKNOWN_FORMAT},
+      {"a FAT of five sectors", patched({{0x0E, 5}, {0x10, 5120}}), E_UNKNOWN_FORMAT},
+      {"a FAT of no sectors", patched({{0x0E, 0}, {0x10, 0}}), E_UNKNOWN_FORMAT},
+      {"FAT copy 2 beyond the image", patched({{0x14, 600}}), E_BAD_ARCHIVE},
+      {"the directory table beyond the FAT", tableBeyondFat, E_BAD_ARCHIVE},
+  };
+  for (const Case& c : cases) {
+    std::string image = WriteImage(folder, "contradicting.mbd", c.bytes);
+    host::BoxLog log;
+    host::WcxWalk walk = Walk(image, log);
+    EXPECT_EQ(walk.openResult, c.code) << c.what;
+    EXPECT_TRUE(log.boxes.empty()) << c.what;
+  }
 }
 
 TEST(ParvelSettings, ViewModeDeletedEntriesAndNamingComeFromTheSettingsFile) {
@@ -617,18 +703,23 @@ SampleReading ReadSample(const std::vector<uint8_t>& b) {
   auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
   if (b.empty() || b.size() % 1024 || b.size() > 2097152) return reading.openCode = E_UNKNOWN_FORMAT, reading;
   uint32_t sectors = static_cast<uint32_t>(b.size() / 1024);
+  // A FAT of one to four sectors; the parts it names beyond its length mean nothing.
+  uint32_t parts = u16(0x0E);
+  bool lengthValid = parts >= 1 && parts <= 4 && u16(0x10) == parts * 1024;
+  if (!lengthValid) parts = 4;
   uint32_t fatSectors[4] = {u16(0x12), b[0x1A], b[0x1C], b[0x1E]};
   uint32_t copy2[4] = {u16(0x14), b[0x1B], b[0x1D], b[0x1F]};
   std::vector<uint8_t> fat;
-  for (int k = 0; k < 4; ++k) {
+  for (uint32_t k = 0; k < parts; ++k) {
     if (fatSectors[k] >= sectors || copy2[k] >= sectors) return reading.openCode = E_BAD_ARCHIVE, reading;
     fat.insert(fat.end(), b.begin() + fatSectors[k] * 1024, b.begin() + fatSectors[k] * 1024 + 1024);
   }
-  if (u16(0x0E) * 1024 != u16(0x10) || u16(0x10) != 4096 || !u16(4) || !u16(6) || !u16(8))
-    return reading.openCode = E_UNKNOWN_FORMAT, reading;
+  if (!lengthValid || !u16(4) || !u16(6) || !u16(8)) return reading.openCode = E_UNKNOWN_FORMAT, reading;
   unsigned sum = 0;
-  for (size_t i = 2; i < 4096; ++i) sum += fat[i];
+  for (size_t i = 2; i < fat.size(); ++i) sum += fat[i];
   if ((sum & 0xFF) != fat[1]) return reading.openCode = E_BAD_DATA, reading;
+  // Chains stay in the sectors that both the image and the FAT have.
+  sectors = std::min(sectors, parts * 512);
   uint32_t table = u16(0x0C);
   if (table >= sectors) return reading.openCode = E_BAD_ARCHIVE, reading;
   auto entry = [&](uint32_t s) { return static_cast<uint32_t>(fat[2 * s] | fat[2 * s + 1] << 8); };
@@ -730,8 +821,9 @@ TEST(ParvelSamples, RealImagesListAndExtractAsTheirBytesSay) {
       // Its entries are misplaced: two slots happen to look live, with chains
       // that are not sound; they list with size -1 and fail when extracted.
       {"generated\\gen_tap2mbd_LP64bug_corrupt_dir.mbd", 0, 2},
-      {"generated\\gen_bin2mbd_dd_80x5.mbd", E_UNKNOWN_FORMAT, 0},
-      {"generated\\gen_bin2mbd_dd_80x5_1side.mbd", E_UNKNOWN_FORMAT, 0},
+      // Double density: FATs of two sectors and of one.
+      {"generated\\gen_bin2mbd_dd_80x5.mbd", 0, 0},
+      {"generated\\gen_bin2mbd_dd_80x5_1side.mbd", 0, 0},
   };
   for (const Sample& sample : list) {
     SCOPED_TRACE(sample.path);

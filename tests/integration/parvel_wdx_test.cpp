@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/bytes.h"
+#include "tests/fixtures/mbd_geometries.h"
 #include "tests/fixtures/mbd_image.h"
 #include "tests/integration/support.h"
 #include "tools/host/wdx_session.h"
@@ -18,7 +19,7 @@ const host::WdxPlugin& Parvel() {
   static std::unique_ptr<host::WdxPlugin> plugin = [] {
     auto loaded = std::make_unique<host::WdxPlugin>();
     std::string error;
-    if (!loaded->Load(host::FromUtf8(it::BinFolder() + "\\Parvel.wdx64"), &error)) ADD_FAILURE() << error;
+    if (!loaded->Load(host::FromUtf8(it::BinFolder() + "\\" IT_DLL("Parvel.wdx")), &error)) ADD_FAILURE() << error;
     return loaded;
   }();
   return *plugin;
@@ -267,19 +268,22 @@ SampleFacts ReadSample(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 1024 || bytes.size() % 1024) return facts;
   facts.imageSectors = static_cast<int64_t>(bytes.size() / 1024);
   if (bytes.size() > 2097152) return facts;
+  // A FAT of one to four parts; the part numbers beyond its length mean nothing.
+  int64_t parts = word(0x0E);
+  if (parts < 1 || parts > 4 || word(0x10) != parts * 1024) return facts;
   int64_t sectors[4] = {word(0x12), bytes[0x1A], bytes[0x1C], bytes[0x1E]};
   int64_t copy2[4] = {word(0x14), bytes[0x1B], bytes[0x1D], bytes[0x1F]};
   std::vector<uint8_t> fat;
-  for (int part = 0; part < 4; ++part) {
+  for (int part = 0; part < parts; ++part) {
     if (sectors[part] >= facts.imageSectors || copy2[part] >= facts.imageSectors) return facts;
     fat.insert(fat.end(), bytes.begin() + sectors[part] * 1024, bytes.begin() + sectors[part] * 1024 + 1024);
   }
   facts.diskSectors = word(4) * word(6) * word(8);
-  if (word(0x10) != 4096 || word(0x0E) != 4 || facts.diskSectors == 0) return facts;
+  if (facts.diskSectors == 0) return facts;
   unsigned sum = 0;
-  for (size_t i = 2; i < 4096; ++i) sum += fat[i];
+  for (size_t i = 2; i < fat.size(); ++i) sum += fat[i];
   if ((sum & 0xFF) != fat[1]) return facts;
-  for (int i = 1; i < 2048; ++i) {
+  for (int i = 1; i < parts * 512; ++i) {
     unsigned entry = fat[2 * i] | fat[2 * i + 1] << 8;
     if (entry < 0x8000) ++facts.free;
     if (entry >= 0x8000 && entry < 0xFFF0) {
@@ -292,6 +296,38 @@ SampleFacts ReadSample(const std::vector<uint8_t>& bytes) {
     facts.format += bytes.size() == 2097152 ? " (2.0Mb)" : " (?)";
   facts.accepted = true;
   return facts;
+}
+
+// Every column of a disk of every geometry, fresh and with files, a deleted
+// one and a reserved sector, against the same independent reading.
+TEST(ParvelWdxValues, EveryGeometryAgainstAnIndependentReading) {
+  it::ScratchFolder folder;
+  for (const fixtures::MbdGeometry& geometry : fixtures::kGeometries) {
+    SCOPED_TRACE(geometry.name);
+    MbdBuilder disk(geometry.format);
+    for (int round = 0; round < 2; ++round) {
+      if (round == 1) {
+        disk.AddDirectory(0, "TOP", 0);
+        disk.AddFile(0, fixtures::MbdFile{"KEPT", std::vector<uint8_t>(3000, 1)});
+        disk.Delete(disk.AddFile(0, fixtures::MbdFile{"GONE", std::vector<uint8_t>(2000, 2)}));
+        disk.SetFatEntry(300, 0xFFF3);
+      }
+      std::vector<uint8_t> bytes = disk.Build();
+      SampleFacts facts = ReadSample(bytes);
+      ASSERT_TRUE(facts.accepted);
+      std::string file = WriteImage(folder, "g.mbd", bytes);
+      auto values = Columns(file);
+      EXPECT_EQ(Results(values), (std::vector<int>{1, 2, 1, 1, 1, 2, 2, 8}));
+      EXPECT_EQ(values[0].number, facts.imageSectors);
+      EXPECT_EQ(values[1].number, facts.diskSectors);
+      EXPECT_EQ(values[2].number, facts.used);
+      EXPECT_EQ(values[3].number, facts.free);
+      EXPECT_EQ(values[4].number, facts.occupied);
+      EXPECT_EQ(values[5].number, facts.used * 1024);
+      EXPECT_EQ(values[6].number, facts.free * 1024);
+      EXPECT_EQ(values[7].text, facts.format);
+    }
+  }
 }
 
 TEST(ParvelWdxSamples, RealImagesGetTheirColumns) {
@@ -307,8 +343,8 @@ TEST(ParvelWdxSamples, RealImagesGetTheirColumns) {
       {"mbd\\mb02plus_MB02-Boot-DMA-fix_2020-01-28.mbd", true},
       {"generated\\gen_tap2mbd_stopgenocide.mbd", true},           // byte 0x16 is 0xA3
       {"generated\\gen_tap2mbd_LP64bug_corrupt_dir.mbd", true},    // its FAT is sound
-      {"generated\\gen_bin2mbd_dd_80x5.mbd", false},               // FAT of 2048 bytes
-      {"generated\\gen_bin2mbd_dd_80x5_1side.mbd", false},         // FAT of 1024 bytes
+      {"generated\\gen_bin2mbd_dd_80x5.mbd", true},                // FAT of 2048 bytes
+      {"generated\\gen_bin2mbd_dd_80x5_1side.mbd", true},          // FAT of 1024 bytes
   };
   for (const auto& sample : list) {
     std::string file = samples + "\\" + sample.path;

@@ -16,6 +16,7 @@
 #include "common/wcx.h"
 #include "parvel_wcx/update.h"
 #include "tests/fixtures/mbd_check.h"
+#include "tests/fixtures/mbd_geometries.h"
 #include "tests/fixtures/mbd_image.h"
 #include "tests/integration/support.h"
 
@@ -24,7 +25,7 @@ namespace {
 using fixtures::MbdBuilder;
 using fixtures::MbdFile;
 
-const char kDll[] = "Parvel.wcx64";
+const char kDll[] = IT_DLL("Parvel.wcx");
 
 // Wine keeps no creation times, so the ones the plug-in hands to SetFileTime
 // are recorded on their way.
@@ -230,7 +231,7 @@ TEST(ParvelPack, TheImageIsReplacedKeepingItsAttributesAndCreationTime) {
   } while (FindNextFileA(search, &found));
   FindClose(search);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Parvel.wcx64", "disk.mbd", "src"}));
+  EXPECT_EQ(names, (std::vector<std::string>{IT_DLL("Parvel.wcx"), "disk.mbd", "src"}));
 }
 
 // ---- Refusals: the image byte-identical, a file made for it removed
@@ -399,6 +400,53 @@ TEST(ParvelDelete, FilesAndTreesGoAndAFailureChangesNothing) {
   EXPECT_FALSE(it::FileExists(parvel.folder.Path("none.mbd")));
 }
 
+// ---- Every disk geometry
+
+// On a disk of every geometry a file as large as its free space fills it and
+// comes back whole; one byte more is refused with the image untouched (the
+// FAT's last entry and the sectors beyond the FAT are never handed out); and
+// deleting the file gives every sector back.
+TEST(ParvelGeometries, AFileFillsTheDiskComesBackAndGoesAgain) {
+  Parvel parvel;
+  parvel.Source("one more", Data(1, 3));
+  for (const fixtures::MbdGeometry& geometry : fixtures::kGeometries) {
+    SCOPED_TRACE(geometry.name);
+    MbdBuilder disk(geometry.format);
+    disk.AddDirectory(0, "TOP", 0);
+    const std::vector<uint8_t> empty = disk.Build();
+    const fixtures::MbdReading was = fixtures::ReadMbd(empty);
+    const uint32_t usable = fixtures::UsableSectors(geometry.format) - 1;  // directory 0 took one
+    const std::vector<uint8_t> data = Data(size_t{usable} * 1024 - 100, 5);
+    parvel.Source("full", data);
+    std::string image = Write(parvel, "disk.mbd", empty);
+
+    ASSERT_EQ(parvel.Pack(image, {"full"}), 0);
+    EXPECT_EQ(parvel.Boxes(), std::vector<std::string>{});
+    std::map<std::string, std::string> extracted;
+    std::vector<host::WcxEntry> entries = parvel.List(image, &extracted);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].unpSize, int64_t(data.size()));
+    EXPECT_EQ(it::ReadFileBytes(extracted[entries[0].name]), data);
+    EXPECT_TRUE(DeleteFileW(host::FromUtf8(extracted[entries[0].name]).c_str()));
+    const std::vector<uint8_t> full = it::ReadFileBytes(image);
+    fixtures::MbdReading packed = fixtures::ReadMbd(full);
+    EXPECT_EQ(packed.problems, std::vector<std::string>{});
+    EXPECT_EQ(packed.fatSectors, geometry.format.fatSectors);
+    EXPECT_EQ(packed.freeSectors, was.freeSectors - usable);
+    EXPECT_EQ(packed.fat.back(), was.fat.back()) << "the FAT's last entry";
+
+    EXPECT_EQ(parvel.Pack(image, {"one more"}), 1);
+    EXPECT_EQ(parvel.Boxes(), std::vector<std::string>{"Parvel error: Not enough space in image"});
+    EXPECT_EQ(it::ReadFileBytes(image), full);
+
+    ASSERT_EQ(parvel.Delete(image, {entries[0].name}), 0);
+    fixtures::MbdReading emptied = fixtures::ReadMbd(it::ReadFileBytes(image));
+    EXPECT_EQ(emptied.problems, std::vector<std::string>{});
+    EXPECT_EQ(emptied.freeSectors, was.freeSectors);
+    EXPECT_TRUE(parvel.List(image).empty());
+  }
+}
+
 // ---- Real images
 
 TEST(ParvelSamples, EveryValidSampleTakesAFileGivesItBackAndFreesItAgain) {
@@ -410,6 +458,9 @@ TEST(ParvelSamples, EveryValidSampleTakesAFileGivesItBackAndFreesItAgain) {
       "mbd\\mb02plus_boot-dma-fix_2018-09-20.mbd",
       "mbd\\mb02plus_MB02-Boot-DMA-fix_2020-01-28.mbd",
       "generated\\gen_tap2mbd_stopgenocide.mbd",
+      // A FAT of one sector: its FAT write-back touches only the FAT's own
+      // sectors 2 and 3 (the other part bytes mean nothing for it).
+      "generated\\gen_bin2mbd_dd_80x5_1side.mbd",
   };
   for (const char* sample : list) {
     SCOPED_TRACE(sample);
@@ -443,6 +494,28 @@ TEST(ParvelSamples, EveryValidSampleTakesAFileGivesItBackAndFreesItAgain) {
       EXPECT_EQ(after.files[i].data, before.files[i].data);
     }
   }
+}
+
+// The two-sided double-density sample names sector 7, directory 0's, as the
+// second part of FAT copy 2: writing its FAT back would overwrite the
+// directory, so it is read but never written.
+TEST(ParvelSamples, AnImageWhoseFatWriteBackWouldOverwriteADirectoryIsNotWritten) {
+  std::string samples = it::EnvironmentPath("SAMPLES_DIR");
+  if (samples.empty() || !it::FileExists(samples + "\\generated"))
+    GTEST_SKIP() << "NOTE: SAMPLES_DIR (" << samples << ") is absent; real images not written";
+  Parvel parvel;
+  std::vector<uint8_t> original = it::ReadFileBytes(samples + "\\generated\\gen_bin2mbd_dd_80x5.mbd");
+  ASSERT_EQ(original.size(), 819200u);
+  std::string image = Write(parvel, "dd.mbd", original);
+  std::vector<host::WcxEntry> entries = parvel.List(image);
+  ASSERT_EQ(entries.size(), 1u);
+  parvel.Source("probe", Data(100, 1));
+  EXPECT_EQ(parvel.Pack(image, {"probe"}), E_BAD_ARCHIVE);
+  EXPECT_EQ(parvel.Boxes(), std::vector<std::string>{});
+  EXPECT_EQ(parvel.Delete(image, {entries[0].name}), E_BAD_ARCHIVE);
+  EXPECT_EQ(parvel.Boxes(), std::vector<std::string>{});
+  EXPECT_EQ(it::ReadFileBytes(image), original);
+  EXPECT_TRUE(it::FileExists(parvel.src + "\\probe"));
 }
 
 }  // namespace

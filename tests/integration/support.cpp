@@ -17,13 +17,19 @@ std::string BinFolder() {
   return host::ToUtf8(folder.substr(0, folder.find_last_of(L'\\')).c_str());
 }
 
+std::string ThisWidth(const std::string& fileName) {
+  bool wide = fileName.size() > 2 && fileName.compare(fileName.size() - 2, 2, "64") == 0;
+  std::string base = wide ? fileName.substr(0, fileName.size() - 2) : fileName;
+  return base + IT_DLL("");
+}
+
 const host::WcxPlugin& LoadWcx(const std::string& fileName) {
   static std::map<std::string, std::unique_ptr<host::WcxPlugin>> loaded;
-  auto& slot = loaded[fileName];
+  auto& slot = loaded[ThisWidth(fileName)];
   if (!slot) {
     slot = std::make_unique<host::WcxPlugin>();
     std::string error;
-    if (!slot->Load(host::FromUtf8(BinFolder() + "\\" + fileName), &error)) {
+    if (!slot->Load(host::FromUtf8(BinFolder() + "\\" + ThisWidth(fileName)), &error)) {
       ADD_FAILURE() << error;
     }
   }
@@ -231,12 +237,12 @@ std::string ProfileRecord(const char* key, const void* data, size_t size) {
 
 PluginCopy::PluginCopy(const std::string& folder, const std::string& dll, const std::string& section,
                        const std::vector<std::string>& settings)
-    : path_(folder + "\\" + dll) {
+    : path_(folder + "\\" + ThisWidth(dll)) {
   if (!settings.empty()) {
     std::string name = dll.substr(0, dll.find('.')) + ".cfg";
     WriteSettingsFile(folder + "\\" + name, section, settings);
   }
-  EXPECT_TRUE(CopyFileW(Wide(BinFolder() + "\\" + dll).c_str(), Wide(path_).c_str(), FALSE)) << path_;
+  EXPECT_TRUE(CopyFileW(Wide(BinFolder() + "\\" + ThisWidth(dll)).c_str(), Wide(path_).c_str(), FALSE)) << path_;
   std::string error;
   bool loaded = false;
   host::RunHere([&] { loaded = plugin_.Load(Wide(path_), &error); }, loadLog_);

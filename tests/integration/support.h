@@ -10,11 +10,22 @@
 #include "tools/host/driver.h"
 #include "tools/host/wcx_session.h"
 
+// A plug-in's file name in this build's width: IT_DLL("Lumeck.wcx") is
+// "Lumeck.wcx" in the 32-bit build and "Lumeck.wcx64" in the 64-bit one.
+#ifdef _WIN64
+#define IT_DLL(fileName) fileName "64"
+#else
+#define IT_DLL(fileName) fileName
+#endif
+
 namespace it {
 
 // The folder of the running test program (bin/), where the plug-ins are too.
 std::string BinFolder();
-// A plug-in of this build by file name ("Lumeck.wcx64"); loaded once per process.
+// A plug-in file name of either width ("Lumeck.wcx", "Lumeck.wcx64") as this
+// build names it, so that a test written for one width runs in both.
+std::string ThisWidth(const std::string& fileName);
+// A plug-in of this build by file name (IT_DLL("Lumeck.wcx")); loaded once per process.
 const host::WcxPlugin& LoadWcx(const std::string& fileName);
 
 // A fresh, empty scratch folder for one test, removed again by the destructor.
@@ -63,7 +74,7 @@ std::string ProfileStruct(const void* data, size_t size);
 // "key=" and the record in that form.
 std::string ProfileRecord(const char* key, const void* data, size_t size);
 
-// A copy of a plug-in of this build (`dll`, e.g. "Parvel.wcx64") in `folder`,
+// A copy of a plug-in of this build (`dll`, e.g. IT_DLL("Parvel.wcx")) in `folder`,
 // with a settings file (`settingsName` in section `section`) written first when
 // lines are given; loaded on this thread, as the file manager loads its
 // plug-ins, and freed again at the end. The boxes its start-up shows are in loadLog().

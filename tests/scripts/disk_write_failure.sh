@@ -7,10 +7,10 @@ set -euo pipefail
 root=$SOURCE_DIR
 work="$TEST_TMP/disk-write-failure"
 rm -rf "$work" && mkdir -p "$work/src/dir"
-host() { "$root/scripts/wine-run" "$WIN64_BIN/host.exe" "$@"; }
+host() { "$WIN_RUN" "$WIN_BIN/host.exe" "$@"; }
 limited() { (trap '' XFSZ; ulimit -f 64; host "$@"); }  # 64 KiB: far less than an image
-"$root/scripts/wine-run" "$WIN64_BIN/make_samples.exe" "$work" >/dev/null
-plugin="$WIN64_BIN/Parvel.wcx64"
+"$WIN_RUN" "$WIN_BIN/make_samples.exe" "$work" >/dev/null
+plugin="$WIN_BIN/Parvel.wcx$DLL_SUFFIX"
 image="$work/parvel-tree.mbd"
 head -c 3000 /dev/urandom > "$work/src/new.bin"
 head -c 100 /dev/urandom > "$work/src/dir/inner"

@@ -1,7 +1,7 @@
 # What users download: every zip of make dist holds its pluginst.inf and both
 # widths of the plug-in, stripped, carrying the project's version in their
 # version resource and the inf; the debug information lies beside the zips, and
-# the stripped 64-bit files still load and work.
+# the stripped files of the width under test still load and work.
 set -euo pipefail
 root=$SOURCE_DIR
 work="$TEST_TMP/dist"
@@ -61,17 +61,20 @@ for zip in "$work"/out/*.zip; do
 done
 [ "$zips" -eq 4 ] || fail "expected 4 zips, found $zips"
 
-# The stripped 64-bit files do their work.
-host() { "$root/scripts/wine-run" "$WIN64_BIN/host.exe" "$@"; }
+# The stripped files of the width under test do their work.
+host() { "$WIN_RUN" "$WIN_BIN/host.exe" "$@"; }
 mkdir -p "$work/samples"
-"$root/scripts/wine-run" "$WIN64_BIN/make_samples.exe" "$work/samples" >/dev/null
+"$WIN_RUN" "$WIN_BIN/make_samples.exe" "$work/samples" >/dev/null
 u="$work/unpacked"
-host list "$u/Lumeck/Lumeck.wcx64" "$work/samples/three-disks.mbh" | grep -q '^ReadHeader: 10 (end)' || fail "stripped Lumeck does not list"
-host list "$u/Parvel_wcx/Parvel.wcx64" "$work/samples/parvel-tree.mbd" | grep -q '^ReadHeader: 10 (end)' || fail "stripped Parvel does not list"
-host list "$u/Gostra/Gostra.wcx64" "$work/samples/gostra-demo.tap" | grep -q '^ReadHeader: 10 (end)' || fail "stripped Gostra does not list"
-host fields "$u/Parvel_wdx/Parvel.wdx64" "$work/samples/parvel-tree.mbd" | grep -q 'Format .*\[8 ' || fail "stripped Parvel.wdx gives no format"
-# The Linux zips: the inf and the stripped library, which names its debug file.
-for inf in "$root"/dist/*.inf; do
+host list "$u/Lumeck/Lumeck.wcx$DLL_SUFFIX" "$work/samples/three-disks.mbh" | grep -q '^ReadHeader: 10 (end)' || fail "stripped Lumeck does not list"
+host list "$u/Parvel_wcx/Parvel.wcx$DLL_SUFFIX" "$work/samples/parvel-tree.mbd" | grep -q '^ReadHeader: 10 (end)' || fail "stripped Parvel does not list"
+host list "$u/Gostra/Gostra.wcx$DLL_SUFFIX" "$work/samples/gostra-demo.tap" | grep -q '^ReadHeader: 10 (end)' || fail "stripped Gostra does not list"
+host fields "$u/Parvel_wdx/Parvel.wdx$DLL_SUFFIX" "$work/samples/parvel-tree.mbd" | grep -q 'Format .*\[8 ' || fail "stripped Parvel.wdx gives no format"
+# The Linux zips (checked once, with the 64-bit run): the inf and the stripped
+# library, which names its debug file.
+linux_infs=()
+[ "$DLL_SUFFIX" != 64 ] || linux_infs=("$root"/dist/*.inf)
+for inf in "${linux_infs[@]}"; do
   name=$(basename "$inf" .inf)
   zip="$work/out/linux/$name-linux-x86_64.zip"
   file=$(sed -n "s/^file=//p" "$inf" | tr -d '\r')

@@ -7,11 +7,11 @@ set -euo pipefail
 root=$SOURCE_DIR
 work="$TEST_TMP/lumeck-write-failure"
 rm -rf "$work" && mkdir -p "$work/src" "$work/plugin"
-host() { "$root/scripts/wine-run" "$WIN64_BIN/host.exe" "$@"; }
-"$root/scripts/wine-run" "$WIN64_BIN/make_samples.exe" "$work" >/dev/null
+host() { "$WIN_RUN" "$WIN_BIN/host.exe" "$@"; }
+"$WIN_RUN" "$WIN_BIN/make_samples.exe" "$work" >/dev/null
 # A copy of the plug-in, so that the settings a new image stores stay here.
-cp "$WIN64_BIN/Lumeck.wcx64" "$work/plugin/"
-lumeck="$work/plugin/Lumeck.wcx64"
+cp "$WIN_BIN/Lumeck.wcx$DLL_SUFFIX" "$work/plugin/"
+lumeck="$work/plugin/Lumeck.wcx$DLL_SUFFIX"
 cp "$work/parvel-tree.mbd" "$work/src/0.mbd"
 cp "$work/parvel-tree.mbd" "$work/src/1.mbd"
 

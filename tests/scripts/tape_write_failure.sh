@@ -7,9 +7,9 @@ set -euo pipefail
 root=$SOURCE_DIR
 work="$TEST_TMP/tape-write-failure"
 rm -rf "$work" && mkdir -p "$work/src"
-host() { "$root/scripts/wine-run" "$WIN64_BIN/host.exe" "$@"; }
+host() { "$WIN_RUN" "$WIN_BIN/host.exe" "$@"; }
 limited() { (trap '' XFSZ; ulimit -f 8; host "$@"); }  # 8 KiB
-plugin="$WIN64_BIN/Gostra.wcx64"
+plugin="$WIN_BIN/Gostra.wcx$DLL_SUFFIX"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 expect_code() {  # expect_code CODE OUTPUT WHAT

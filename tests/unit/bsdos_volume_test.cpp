@@ -108,10 +108,80 @@ TEST(VolumeOpen, FatLengthAndGeometryAreCheckedAfterTheFatLocations) {
     image[0x1C] = 99;  // a FAT sector out of range comes first
     EXPECT_EQ(Open(image), E_BAD_ARCHIVE) << std::hex << c.offset;
   }
-  std::vector<uint8_t> image = SmallImage();
-  PutU16(&image[0x0E], 2);
-  PutU16(&image[0x10], 2048);  // consistent, but not 4096
-  EXPECT_EQ(Open(image), E_UNKNOWN_FORMAT);
+}
+
+TEST(VolumeOpen, AFatOfOneToFourSectorsWhoseTwoLengthsAgree) {
+  struct Case {
+    uint16_t sectors, bytes;
+    int expected;
+  } cases[] = {
+      {1, 1024, 0}, {2, 2048, 0}, {3, 3072, 0}, {4, 4096, 0},
+      {2, 1024, E_UNKNOWN_FORMAT}, {1, 2048, E_UNKNOWN_FORMAT}, {0, 0, E_UNKNOWN_FORMAT},
+      {5, 5120, E_UNKNOWN_FORMAT}, {8, 8192, E_UNKNOWN_FORMAT}, {65, 1024, E_UNKNOWN_FORMAT},
+  };
+  for (const Case& c : cases) {
+    // The FAT of four parts in sectors 2..5, read as long as the lengths say.
+    std::vector<uint8_t> image = SmallImage();
+    PutU16(&image[0x0E], c.sectors);
+    PutU16(&image[0x10], c.bytes);
+    fixtures::FixFatChecksum(image);
+    Volume volume;
+    EXPECT_EQ(ToHostCode(bsdos::openVolume(volume, image.data(), image.size(), true)), c.expected)
+        << c.sectors << " sectors, " << c.bytes << " bytes";
+    if (c.expected != 0) continue;
+    EXPECT_EQ(volume.fatSectorCount, c.sectors);
+    EXPECT_EQ(volume.fatByteCount, c.bytes);
+    EXPECT_EQ(bsdos::fatEntryCount(volume), 512u * c.sectors);
+    EXPECT_EQ(memcmp(volume.fat, &image[2 * kSector], c.bytes), 0);
+  }
+}
+
+// A 32-sector disk with a FAT of one sector: the directory table in sector 2,
+// FAT copy 1 in sector 3, copy 2 in sector 4; the bytes of parts 2..4 hold the
+// high-density layout's numbers (3, 7, 4, 8, 5, 9), which mean nothing here.
+std::vector<uint8_t> SmallOnePartImage() { return MbdBuilder(fixtures::MbdFormat{4, 8, 1, 32, 1}).Build(); }
+
+TEST(VolumeOpen, OnlyThePartsTheFatHasAreLookedAt) {
+  struct Case {
+    const char* what;
+    uint32_t offset;
+    uint8_t value;
+    int expected;
+  } cases[] = {
+      {"copy 1 of part 2 beyond the image", 0x1A, 200, 0},
+      {"copy 2 of part 2 in the boot sector", 0x1B, 0, 0},
+      {"copy 1 of part 4 beyond the image", 0x1E, 255, 0},
+      {"copy 2 of part 1 beyond the image", 0x14, 32, E_BAD_ARCHIVE},
+      {"copy 1 of part 1 beyond the image", 0x12, 40, E_BAD_ARCHIVE},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> image = SmallOnePartImage();
+    image[c.offset] = c.value;
+    EXPECT_EQ(Open(image), c.expected) << c.what;
+  }
+  // The checksum covers bytes 2..1023 of the one part; what lies behind it in
+  // the sectors the other part bytes name does not count.
+  std::vector<uint8_t> image = SmallOnePartImage();
+  image[3 * kSector + 1023] ^= 0x40;
+  EXPECT_EQ(Open(image), E_BAD_DATA);
+  image = SmallOnePartImage();
+  memset(&image[5 * kSector], 0x77, kSector);  // the sector named by the left-over byte 0x1E
+  image[4 * kSector + 100] ^= 0x40;             // copy 2
+  EXPECT_EQ(Open(image), 0);
+}
+
+TEST(VolumeOpen, TheDirectoryTableMustLieInASectorTheFatDescribes) {
+  // 600 sectors with a FAT of one: sectors 512..599 have no FAT entry.
+  MbdBuilder disk(fixtures::MbdFormat{80, 5, 1, 600, 1});
+  disk.AddDirectory(0, "TOP", 0);
+  std::vector<uint8_t> image = disk.Build();
+  for (uint16_t table : {511, 512, 599}) {
+    std::vector<uint8_t> moved = image;
+    memcpy(&moved[size_t{table} * kSector], &image[2 * kSector], kSector);
+    PutU16(&moved[0x0C], table);
+    EXPECT_EQ(Open(moved, true), table < 512 ? 0 : E_BAD_ARCHIVE) << table;
+    EXPECT_EQ(Open(moved, false), 0) << table;
+  }
 }
 
 TEST(VolumeOpen, ChecksumCoversFatBytes2To4095OfCopy1Only) {
@@ -450,6 +520,35 @@ TEST(Dates, ADayItsMonthLacksBecomesTheMonthsLastDay) {
   for (const auto& c : cases) EXPECT_EQ(bsdos::withDayInMonth(c.raw), c.expected) << std::hex << c.raw;
 }
 
+TEST(Chains, SectorsBeyondTheFatAreOutsideEveryChain) {
+  // 600 sectors, a FAT of one: a link, a first sector or a directory in sectors
+  // 512..599 is a broken chain, as one beyond the image is.
+  MbdBuilder disk(fixtures::MbdFormat{80, 5, 1, 600, 1});
+  disk.AddDirectory(0, "TOP", 0);
+  disk.AddDirectory(1, "FAR", 0);
+  fixtures::MbdEntry linked = disk.AddFile(0, MbdFile{"LINKED", Pattern(1500, 1)});
+  fixtures::MbdEntry gone = disk.AddFile(0, MbdFile{"GONE", Pattern(3000, 2)});
+  disk.Delete(gone);
+  disk.SetFatEntry(linked.sectors[0], 0xC000 | 530);
+  disk.SetFatEntry(gone.sectors[1], 0x4000 | 540);
+  disk.SetFatEntry(511, 0x8400);
+  std::vector<uint8_t> image = disk.Build();
+  PutU16(&image[disk.DescriptorOffset(1) + 2], 0x8000 | 520);
+  Volume volume;
+  ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok());
+  EXPECT_EQ(bsdos::addressableSectors(volume), 512u);
+
+  EXPECT_EQ(bsdos::fileEntryLength(volume, &image[linked.offset]), -1);
+  EXPECT_EQ(bsdos::fileEntryLength(volume, &image[gone.offset]), 2048) << "the lenient walk stops at 540";
+  ChainReader reader;
+  for (uint32_t first : {512u, 599u, 600u})
+    EXPECT_EQ(ToHostCode(bsdos::measureStrict(reader, volume, first, false)), E_BAD_ARCHIVE) << first;
+  EXPECT_TRUE(bsdos::measureStrict(reader, volume, 511, false).ok()) << "the FAT's last entry is a sector";
+  EXPECT_EQ(reader.length, 1024u);
+  EXPECT_EQ(ToHostCode(bsdos::openDirectory(reader, volume, 1, false)), E_BAD_ARCHIVE);
+  EXPECT_TRUE(bsdos::openDirectory(reader, volume, 0, false).ok());
+}
+
 TEST(FatWriteBack, StoresBothCopiesCountsAndSums) {
   MbdBuilder disk(fixtures::kFormatSmall);
   disk.SetFatWriteCounter(255);
@@ -471,6 +570,36 @@ TEST(FatWriteBack, StoresBothCopiesCountsAndSums) {
   EXPECT_EQ(reopened.fat[0], 0);
   bsdos::writeBackFat(reopened);
   EXPECT_EQ(image[2 * kSector], 1);
+}
+
+TEST(FatWriteBack, WritesTheFatsOwnPartsAndNoOtherSector) {
+  for (uint16_t parts : {1, 2, 3}) {
+    SCOPED_TRACE(parts);
+    MbdBuilder disk(fixtures::MbdFormat{80, 9, 2, 1440, parts});
+    disk.LeaveFatCopy2Alone();
+    std::vector<uint8_t> image = disk.Build();
+    // Sectors 3.. hold copy 1, then copy 2; sectors 5..9 are named by the
+    // left-over part bytes of a shorter FAT.
+    for (uint32_t s = 3; s < 12; ++s) image[s * kSector + 500] = static_cast<uint8_t>(s);
+    fixtures::FixFatChecksum(image);
+    const std::vector<uint8_t> before = image;
+    Volume volume;
+    ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok());
+    bsdos::setFatEntry(volume, 512u * parts - 1, 0x8001);  // the FAT's last entry
+    bsdos::writeBackFat(volume);
+    for (uint32_t s = 0; s < 1440; ++s) {
+      bool fat = s >= 3 && s < 3 + 2u * parts;
+      if (!fat) {
+        ASSERT_EQ(memcmp(&image[s * kSector], &before[s * kSector], kSector), 0) << "sector " << s;
+      }
+    }
+    for (uint32_t part = 0; part < parts; ++part)
+      EXPECT_EQ(memcmp(&image[(3 + part) * kSector], &image[(3 + parts + part) * kSector], kSector), 0) << part;
+    Volume reopened;
+    ASSERT_TRUE(bsdos::openVolume(reopened, image.data(), image.size(), true).ok());
+    EXPECT_EQ(bsdos::fatEntry(reopened, 512u * parts - 1), 0x8001);
+    EXPECT_EQ(reopened.fat[0], 1);
+  }
 }
 
 }  // namespace

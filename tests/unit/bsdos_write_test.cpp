@@ -178,7 +178,7 @@ TEST(CreateDirectory, LowestFreeNumberAndSectorWithItsHeaderAndDescriptor) {
   MbdBuilder built(fixtures::kFormatSmall);
   built.AddDirectory(0, "TOP", 0);   // sector 11
   built.AddDirectory(2, "TWO", 0);   // sector 12
-  built.SetFatEntry(13, 0xFFFF);
+  built.SetFatEntry(13, 0xFFF0);  // reserved (0xFFFF would end the disk here)
   Disk disk(built.Build());
   DirNode* made = nullptr;
   const char name[] = " 017 A#2AB";
@@ -270,7 +270,7 @@ TEST(CreateFile, AFullDirectoryGrowsByTheNextFreeSector) {
   MbdBuilder built(fixtures::kFormatSmall);
   built.AddDirectory(0, "TOP", 0);  // sector 11
   for (int i = 0; i < 31; ++i) built.AddFile(0, MbdFile{"F" + std::to_string(i), {}});
-  built.SetFatEntry(12, 0xFFFF);
+  built.SetFatEntry(12, 0xFFF0);
   Disk disk(built.Build());
   ASSERT_TRUE(disk.File(0, "grown", {}).ok());
   ASSERT_TRUE(disk.File(0, "after", {}).ok());
@@ -397,7 +397,54 @@ TEST(CheckWritable, AFatThatTheWriteBackWouldPutOnSystemSectorsIsRefused) {
     bsdos::Volume volume;
     ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok()) << c.offset;
     EXPECT_EQ(bsdos::checkWritable(volume).failed(), c.refused) << c.offset;
-    if (c.refused) EXPECT_EQ(ToHostCode(bsdos::checkWritable(volume)), E_BAD_ARCHIVE);
+    if (c.refused) {
+      EXPECT_EQ(ToHostCode(bsdos::checkWritable(volume)), E_BAD_ARCHIVE);
+    }
+  }
+}
+
+TEST(CheckWritable, AFatPartInASectorThatLiveDataHoldsIsRefused) {
+  // A FAT of two sectors: the table in 2, copy 1 in 3..4, copy 2 in 5..6;
+  // directory 0 in 7, then the files' chains. The bytes of parts 3 and 4 hold
+  // 4, 8, 5, 9 (on copy 1, copy 2 and directory 0's neighbour), which mean
+  // nothing for this FAT.
+  MbdBuilder built(fixtures::kFormat80x5x2);
+  built.AddDirectory(0, "TOP", 0);
+  fixtures::MbdEntry live = built.AddFile(0, MbdFile{"LIVE", Data(3000)});
+  fixtures::MbdEntry gone = built.AddFile(0, MbdFile{"GONE", Data(2000)});
+  built.Delete(gone);
+  uint16_t last = built.AddDirectory(1, "LAST", 0);
+  const std::vector<uint8_t> sound = built.Build();
+  struct Case {
+    const char* what;
+    uint32_t offset;  // of the part's sector number: words at 0x12 and 0x14, else bytes
+    uint32_t sector;
+    bool refused;
+  } cases[] = {
+      {"as laid out", 0x1B, 6, false},
+      {"copy 2 of part 2 on directory 0", 0x1B, 7, true},
+      {"copy 2 of part 1 on a live file's first sector", 0x14, live.sectors[0], true},
+      {"copy 1 of part 2 inside a live file's chain", 0x1A, live.sectors[2], true},
+      {"copy 2 of part 2 on a directory made after the files", 0x1B, last, true},
+      {"copy 2 of part 2 on a deleted file's sector", 0x1B, gone.sectors[1], false},
+      {"copy 2 of part 2 on a free sector", 0x1B, 200, false},
+      {"copy 1 of part 3, which the FAT does not have, in the boot sector", 0x1C, 0, false},
+      {"copy 2 of part 4, which the FAT does not have, on the table", 0x1F, 2, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> image = sound;
+    if (c.offset == 0x12 || c.offset == 0x14)
+      PutU16(&image[c.offset], static_cast<uint16_t>(c.sector));
+    else
+      image[c.offset] = static_cast<uint8_t>(c.sector);
+    fixtures::FixFatChecksum(image);
+    bsdos::Volume volume;
+    ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok()) << c.what;
+    Status checked = bsdos::checkWritable(volume);
+    EXPECT_EQ(checked.failed(), c.refused) << c.what;
+    if (c.refused) {
+      EXPECT_EQ(ToHostCode(checked), E_BAD_ARCHIVE) << c.what;
+    }
   }
 }
 

@@ -1,5 +1,5 @@
-// New disk images: the seven formats, template analysis and its checks, and
-// images built from a template alone or on a format.
+// New disk images: the eight formats, template analysis and its checks, and
+// images built from a template alone or on a format, of every FAT length.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "bsdos/disk_formats.h"
+#include "bsdos/volume_write.h"
 #include "common/bytes.h"
 #include "parvel_wdx/content_fields.h"
+#include "tests/fixtures/mbd_check.h"
+#include "tests/fixtures/mbd_geometries.h"
 #include "tests/fixtures/mbd_image.h"
 
 namespace {
@@ -59,14 +62,17 @@ struct FormatCase {
   uint32_t bytes;
   uint32_t diskSectors;
   const char* formatText;
+  uint32_t fatSectors;
+  uint32_t systemSectors;  // sectors 0..n-1 hold the boot sector, the FAT and the table
+  uint32_t usable;         // sectors free for files: the disk's, less the FAT's last entry
 };
 
 TEST(BlankImage, EveryFormatOpensWithTheTablesGeometryAndFreeSpace) {
   const FormatCase cases[] = {
-      {1, 1847296, 1804, "82*11*2"},         {2, 2097152, 1804, "82*11*2 (2.0Mb)"},
-      {3, 2080768, 2032, "127*8*2"},         {4, 2097152, 2032, "127*8*2 (2.0Mb)"},
-      {5, 2095104, 2046, "93*11*2"},         {6, 2097152, 2046, "93*11*2 (2.0Mb)"},
-      {7, 2097152, 2048, "128*8*2"},
+      {1, 1847296, 1804, "82*11*2", 4, 11, 1793},  {2, 2097152, 1804, "82*11*2 (2.0Mb)", 4, 11, 1793},
+      {3, 2080768, 2032, "127*8*2", 4, 11, 2021},  {4, 2097152, 2032, "127*8*2 (2.0Mb)", 4, 11, 2021},
+      {5, 2095104, 2046, "93*11*2", 4, 11, 2035},  {6, 2097152, 2046, "93*11*2 (2.0Mb)", 4, 11, 2035},
+      {7, 2097152, 2048, "128*8*2", 4, 11, 2036},  {8, 819200, 800, "80*5*2", 2, 7, 793},
   };
   std::set<std::vector<uint8_t>> ids;
   for (const FormatCase& c : cases) {
@@ -75,16 +81,25 @@ TEST(BlankImage, EveryFormatOpensWithTheTablesGeometryAndFreeSpace) {
     ASSERT_EQ(image.size(), c.bytes);
     bsdos::Volume volume;
     ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok());
+    EXPECT_TRUE(bsdos::checkWritable(volume).ok());
+    EXPECT_EQ(volume.fatSectorCount, c.fatSectors);
     Columns columns = ColumnsOf(image);
     EXPECT_EQ(columns.imageSectors, c.bytes / kSector);
     EXPECT_EQ(columns.diskSectors, c.diskSectors);
-    EXPECT_EQ(columns.freeSectors, c.diskSectors - 11);  // sectors 0..10 hold the system
+    EXPECT_EQ(columns.freeSectors, c.usable);
     EXPECT_EQ(columns.format, c.formatText);
-    for (uint32_t sector = 1; sector < 2048; ++sector) {
+    // The FAT ends in 0xFFFF entries from the disk's end, or at least in its
+    // last entry: the end mark BS-DOS finds the disk's size by.
+    const uint32_t entries = 512 * c.fatSectors;
+    for (uint32_t sector = 1; sector < entries; ++sector) {
       uint16_t entry = bsdos::fatEntry(volume, sector);
-      if (sector <= 10) EXPECT_TRUE(bsdos::FatEntry::IsChainMember(entry)) << sector;
-      else if (sector < c.diskSectors) EXPECT_EQ(entry, 0) << sector;
-      else EXPECT_EQ(entry, 0xFFFF) << sector;
+      if (sector < c.systemSectors) {
+        EXPECT_TRUE(bsdos::FatEntry::IsChainMember(entry)) << sector;
+      } else if (sector < c.systemSectors + c.usable) {
+        EXPECT_EQ(entry, 0) << sector;
+      } else {
+        EXPECT_EQ(entry, 0xFFFF) << sector;
+      }
     }
     for (size_t at = size_t{c.diskSectors} * kSector; at < image.size(); ++at)
       ASSERT_EQ(image[at], 0xFF) << "beyond the disk at " << at;
@@ -92,7 +107,33 @@ TEST(BlankImage, EveryFormatOpensWithTheTablesGeometryAndFreeSpace) {
     EXPECT_EQ(image[0x16], 0);
     ids.insert(std::vector<uint8_t>(image.begin() + 0x40, image.begin() + 0x60));
   }
-  EXPECT_EQ(ids.size(), 7u) << "every new image gets its own disk identifier";
+  EXPECT_EQ(ids.size(), 8u) << "every new image gets its own disk identifier";
+}
+
+TEST(BlankImage, TheDoubleDensityDiskIsLaidOutAsBsDosFormatsIt) {
+  std::vector<uint8_t> image = Blank(8);
+  EXPECT_EQ(GetU16(&image[0x04]), 80);
+  EXPECT_EQ(GetU16(&image[0x06]), 5);
+  EXPECT_EQ(GetU16(&image[0x08]), 2);
+  EXPECT_EQ(GetU16(&image[0x0C]), 2) << "the directory table";
+  EXPECT_EQ(GetU16(&image[0x0E]), 2);
+  EXPECT_EQ(GetU16(&image[0x10]), 2048);
+  EXPECT_EQ(GetU16(&image[0x12]), 3) << "copy 1, part 1";
+  EXPECT_EQ(image[0x1A], 4) << "copy 1, part 2";
+  EXPECT_EQ(GetU16(&image[0x14]), 5) << "copy 2, part 1";
+  EXPECT_EQ(image[0x1B], 6) << "copy 2, part 2";
+  for (uint32_t at : {0x1C, 0x1D, 0x1E, 0x1F}) EXPECT_EQ(image[at], 0) << "a part the FAT does not have: " << at;
+  const uint16_t expected[] = {0, 0xFF00, 0x8400, 0xC004, 0x8400, 0xC006, 0x8400, 0};
+  for (uint32_t sector = 1; sector < 8; ++sector)
+    EXPECT_EQ(GetU16(&image[3 * kSector + 2 * sector]), expected[sector]) << sector;
+  // The same disk as the test builder lays it out, apart from the identity,
+  // FAT copy 2 (stored by the first write-back) and the left-over part bytes.
+  std::vector<uint8_t> theirs = MbdBuilder(fixtures::kFormat80x5x2).Build();
+  ASSERT_EQ(image.size(), theirs.size());
+  for (size_t at = 0; at < image.size(); ++at) {
+    if ((at >= 0x40 && at < 0x60) || (at >= 0x1C && at < 0x20) || (at >= 5 * kSector && at < 7 * kSector)) continue;
+    ASSERT_EQ(image[at], theirs[at]) << "byte " << at;
+  }
 }
 
 TEST(BlankImage, LaysOutWhatTheTestBuilderLaysOutApartFromIdentityAndTheSecondFatCopy) {
@@ -138,10 +179,10 @@ void ExpectChainsCarriedOver(const std::vector<uint8_t>& templ, const std::vecto
   bsdos::Volume volume;
   std::vector<uint8_t> copy = templ;
   ASSERT_TRUE(bsdos::openVolume(volume, copy.data(), copy.size(), false).ok());
-  for (uint32_t sector = 1; sector < volume.sectorCount; ++sector) {
+  for (uint32_t sector = 1; sector < bsdos::addressableSectors(volume); ++sector) {
     if (!bsdos::FatEntry::IsChainMember(bsdos::fatEntry(volume, sector))) continue;
     bool isFat = false;
-    for (uint32_t part = 0; part < 4; ++part)
+    for (uint32_t part = 0; part < volume.fatSectorCount; ++part)
       isFat |= volume.fatCopy1Sectors[part] == sector || volume.fatCopy2Sectors[part] == sector;
     if (isFat) continue;  // the FAT is rewritten
     ASSERT_EQ(0, memcmp(&templ[size_t{sector} * kSector], &image[size_t{sector} * kSector], kSector))
@@ -261,8 +302,11 @@ TEST(TemplateImage, OnALargerFormatKeepsTheContentsAndFreesTheRestOfTheDisk) {
     Columns columns = ColumnsOf(image);
     Columns before = ColumnsOf(templ);
     EXPECT_EQ(columns.diskSectors, format.diskSectors);
-    // Everything the template did not use, up to the new disk's end, is free.
-    EXPECT_EQ(columns.freeSectors, int64_t(format.diskSectors) - (32 - before.freeSectors));
+    // Everything the template did not use, up to the new disk's end, is free;
+    // a disk that fills its FAT gives up the last entry to the end mark.
+    int64_t endMark = format.diskSectors == 2048 ? 1 : 0;
+    EXPECT_EQ(columns.freeSectors, int64_t(format.diskSectors) - (32 - before.freeSectors) - endMark);
+    EXPECT_EQ(bsdos::fatEntry(volume, 2047), 0xFFFF);
     for (size_t at = size_t{format.diskSectors} * kSector; at < image.size(); ++at)
       ASSERT_EQ(image[at], 0xFF) << at;
     // Both FAT copies are written.
@@ -283,6 +327,89 @@ TEST(TemplateImage, TheDirectoryTableComesAlongEvenWhenNoChainReachesIt) {
   std::vector<uint8_t> onFormat(bsdos::newImageBytes(&format, analysis));
   ASSERT_TRUE(bsdos::buildFromTemplateAndFormat(analysis, onFormat.data(), format).ok());
   EXPECT_EQ(0, memcmp(&templ[10 * kSector], &onFormat[10 * kSector], kSector));
+}
+
+TEST(TemplateChecks, AFormatWhoseFatIsShorterThanTheTemplatesIsTooSmall) {
+  // The new image keeps the template's FAT: a FAT of n sectors belongs on a
+  // disk of more than 512 * (n - 1) sectors.
+  struct Case {
+    fixtures::MbdFormat templ;
+    uint32_t formatNumber;
+    const char* refusal;  // null: accepted
+  } cases[] = {
+      {fixtures::kFormat82x11x2, 8, "Choose disk format of at least 1537 sectors\nto use this template."},
+      {{80, 9, 2, 1440, 3}, 8, "Choose disk format of at least 1025 sectors\nto use this template."},
+      {fixtures::kFormat80x5x2, 8, nullptr},
+      {fixtures::kFormat80x5x1, 8, nullptr},
+      {fixtures::kFormat80x5x1, 1, nullptr},
+      {{80, 9, 2, 1440, 3}, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> image = TreeTemplate(c.templ).Build();
+    TemplateAnalysis analysis;
+    ASSERT_TRUE(bsdos::analyseTemplate(analysis, image.data(), image.size()).ok());
+    Status checked = bsdos::checkTemplateWithFormat(analysis, *bsdos::diskFormat(c.formatNumber));
+    EXPECT_EQ(Text(checked), c.refusal ? c.refusal : "") << c.templ.DiskSectors() << " on " << c.formatNumber;
+  }
+  // A double-density template using a sector beyond the new disk.
+  MbdBuilder high = TreeTemplate(fixtures::MbdFormat{80, 5, 2, 1024, 2});
+  high.SetFatEntry(900, 0x8010);
+  std::vector<uint8_t> image = high.Build();
+  TemplateAnalysis analysis;
+  ASSERT_TRUE(bsdos::analyseTemplate(analysis, image.data(), image.size()).ok());
+  EXPECT_EQ(Text(bsdos::checkTemplateWithFormat(analysis, *bsdos::diskFormat(8))),
+            "Choose disk format of at least 901 sectors\nto use this template.");
+}
+
+TEST(TemplateChecks, ADirectoryTableTheTemplatesFatDoesNotDescribeIsUnusable) {
+  MbdBuilder disk(fixtures::MbdFormat{80, 5, 1, 600, 1});
+  disk.AddDirectory(0, "ROOT", 0);
+  std::vector<uint8_t> image = disk.Build();
+  memcpy(&image[520 * kSector], &image[2 * kSector], kSector);
+  PutU16(&image[0x0C], 520);
+  TemplateAnalysis analysis;
+  ASSERT_TRUE(bsdos::analyseTemplate(analysis, image.data(), image.size()).ok());
+  EXPECT_EQ(Text(bsdos::checkTemplateAlone(analysis)), "Unusable template (template is corrupt)");
+  EXPECT_EQ(Text(bsdos::checkTemplateWithFormat(analysis, *bsdos::diskFormat(1))),
+            "Unusable template (template is corrupt)");
+}
+
+// A template of every geometry, alone and on each format that takes it: the
+// image opens, can be written, is sound by the independent reading, keeps the
+// template's FAT length and chains, and a disk that fills its FAT carries the
+// end mark in the FAT's last entry.
+TEST(TemplateImage, EveryFatLengthAloneAndOnTheFormatsThatHoldIt) {
+  for (const fixtures::MbdGeometry& geometry : fixtures::kGeometries) {
+    std::vector<uint8_t> templ = TreeTemplate(geometry.format).Build();
+    TemplateAnalysis analysis;
+    ASSERT_TRUE(bsdos::analyseTemplate(analysis, templ.data(), templ.size()).ok()) << geometry.name;
+    for (uint32_t number : {0u, 1u, 7u, 8u}) {
+      SCOPED_TRACE(std::string(geometry.name) + ", format " + std::to_string(number));
+      const DiskFormat* format = bsdos::diskFormat(number);
+      if (format != nullptr && bsdos::checkTemplateWithFormat(analysis, *format).failed()) {
+        EXPECT_GT(geometry.format.fatSectors, format->fatSectorCount);
+        continue;
+      }
+      std::vector<uint8_t> image(bsdos::newImageBytes(format, analysis), 0xA5);
+      ASSERT_TRUE((format ? bsdos::buildFromTemplateAndFormat(analysis, image.data(), *format)
+                          : bsdos::buildFromTemplate(analysis, image.data()))
+                      .ok());
+      ExpectChainsCarriedOver(templ, image);
+      bsdos::Volume volume;
+      ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok());
+      EXPECT_TRUE(bsdos::checkWritable(volume).ok());
+      EXPECT_EQ(volume.fatSectorCount, geometry.format.fatSectors);
+      fixtures::MbdReading reading = fixtures::ReadMbd(image);
+      EXPECT_EQ(reading.problems, std::vector<std::string>{});
+      EXPECT_EQ(reading.files.size(), 2u);
+      uint32_t disk = format ? format->diskSectors : static_cast<uint32_t>(image.size() / kSector);
+      uint32_t last = geometry.format.FatEntries() - 1;
+      if (disk > last) {
+        EXPECT_EQ(reading.fat[last], 0xFFFF) << "the end mark";
+      }
+      EXPECT_NE(reading.endMark, 0u);
+    }
+  }
 }
 
 }  // namespace

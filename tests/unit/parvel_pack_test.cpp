@@ -4,6 +4,7 @@
 // checked by an independent reading of the image bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "parvel_wcx/delete_volume.h"
 #include "parvel_wcx/pack_volume.h"
 #include "tests/fixtures/mbd_check.h"
+#include "tests/fixtures/mbd_geometries.h"
 #include "tests/fixtures/mbd_image.h"
 #include "tests/fixtures/memory_sources.h"
 
@@ -74,7 +76,9 @@ Call Pack(std::vector<uint8_t> image, const ParvelConfig& config, const char* su
   EXPECT_EQ(sources.open, 0) << "every source closed";
   call.image = image;
   call.reading = fixtures::ReadMbd(image);
-  if (call.status.ok()) EXPECT_EQ(call.reading.problems, std::vector<std::string>{});
+  if (call.status.ok()) {
+    EXPECT_EQ(call.reading.problems, std::vector<std::string>{});
+  }
   return call;
 }
 
@@ -89,7 +93,9 @@ Call Remove(std::vector<uint8_t> image, const ParvelConfig& config, const std::v
   }
   call.image = image;
   call.reading = fixtures::ReadMbd(image);
-  if (call.status.ok()) EXPECT_EQ(call.reading.problems, std::vector<std::string>{});
+  if (call.status.ok()) {
+    EXPECT_EQ(call.reading.problems, std::vector<std::string>{});
+  }
   return call;
 }
 
@@ -266,6 +272,40 @@ TEST(PackTree, AFullDirectoryGrowsUntilTheImageIsFull) {
   sources.files[names.back()] = {};
   Call full = Pack(disk.Build(), Config(kDirStructTree), nullptr, names, 0, sources);
   EXPECT_STREQ(full.status.text(), "Not enough space in image");
+}
+
+// A file as large as the free space of a disk of every geometry fills it: the
+// sectors beyond the FAT and the FAT's last entry (left to the end mark) are
+// never handed out, so one byte more no longer fits; deleting gives all back.
+TEST(PackGeometries, AFileFillsEverySectorTheFatLetsOutAndNoMore) {
+  for (const fixtures::MbdGeometry& geometry : fixtures::kGeometries) {
+    SCOPED_TRACE(geometry.name);
+    MbdBuilder disk(geometry.format);
+    disk.AddDirectory(0, "TOP", 0);
+    const std::vector<uint8_t> empty = disk.Build();
+    const MbdReading was = fixtures::ReadMbd(empty);
+    ASSERT_EQ(was.problems, std::vector<std::string>{});
+    const uint32_t usable = fixtures::UsableSectors(geometry.format) - 1;  // directory 0 took one
+    FakeSources sources;
+    sources.files["full"] = Data(size_t{usable} * 1024, 7);
+    sources.files["one more"] = Data(1, 8);
+
+    Call full = Pack(empty, Config(kDirStructTree, false), "TOP", {"full"}, 0, sources);
+    ASSERT_TRUE(full.status.ok()) << Text(full.status.text());
+    ASSERT_EQ(full.reading.FilesNamed(0, "full").size(), 1u);
+    EXPECT_EQ(full.reading.FilesNamed(0, "full")[0]->data, sources.files["full"]);
+    EXPECT_EQ(full.reading.freeSectors, was.freeSectors - usable);
+    // Nothing at or beyond the FAT's last entry changed.
+    uint32_t limit = std::min(geometry.format.imageSectors, geometry.format.FatEntries() - 1);
+    for (uint32_t s = limit; s < geometry.format.FatEntries(); ++s) ASSERT_EQ(full.reading.fat[s], was.fat[s]) << s;
+
+    Call more = Pack(full.image, Config(kDirStructTree, false), "TOP", {"one more"}, 0, sources);
+    EXPECT_EQ(Text(more.status.text()), "Not enough space in image");
+
+    Call emptied = Remove(full.image, Config(kDirStructTree, false), {"TOP\\*.*"});
+    ASSERT_TRUE(emptied.status.ok()) << Text(emptied.status.text());
+    EXPECT_EQ(emptied.reading.freeSectors, was.freeSectors + 1) << "the file's sectors and directory 0's";
+  }
 }
 
 // ---- Deleting

@@ -1,11 +1,13 @@
 // The content plug-in's column values, computed from image bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/bytes.h"
 #include "common/wdx.h"
 #include "parvel_wdx/content_fields.h"
+#include "tests/fixtures/mbd_geometries.h"
 #include "tests/fixtures/mbd_image.h"
 
 namespace {
@@ -78,6 +80,43 @@ TEST(ContentFields, ReservedEntriesAreNeitherUsedNorFree) {
   EXPECT_EQ(c.number[2], 12);
   EXPECT_EQ(c.number[3], 1 + (1804 - 11) - 3);
   EXPECT_EQ(c.number[4], 1502);
+}
+
+// Counted over the FAT's own entries, whatever its length and the image's: a
+// fresh disk of each geometry, then one with its highest sector in use.
+TEST(ContentFields, EveryGeometryIsCountedOverItsOwnFat) {
+  struct Expected {
+    int64_t used, free;
+    const char* format;
+  } expected[] = {
+      {5, 395, "80*5*1"},    {5, 395, "80*5*1 (?)"},      {5, 507, "64*8*1"},
+      {7, 793, "80*5*2"},    {7, 793, "80*5*2 (?)"},      {9, 1431, "80*9*2"},
+      {9, 1527, "96*8*2"},   {11, 1793, "82*11*2"},       {11, 1793, "82*11*2 (2.0Mb)"},
+      {11, 2037, "128*8*2"},
+  };
+  static_assert(sizeof expected / sizeof expected[0] == sizeof fixtures::kGeometries / sizeof fixtures::kGeometries[0],
+                "one row per geometry");
+  for (size_t i = 0; i < sizeof expected / sizeof expected[0]; ++i) {
+    const fixtures::MbdFormat& format = fixtures::kGeometries[i].format;
+    SCOPED_TRACE(fixtures::kGeometries[i].name);
+    MbdBuilder disk(format);
+    Columns c = AllFields(disk.Build());
+    EXPECT_EQ(c.number[0], format.imageSectors);
+    EXPECT_EQ(c.number[1], format.DiskSectors());
+    EXPECT_EQ(c.number[2], expected[i].used);
+    EXPECT_EQ(c.number[3], expected[i].free);
+    EXPECT_EQ(c.number[4], expected[i].used) << "the system sectors lie together";
+    EXPECT_EQ(c.number[5], expected[i].used * 1024);
+    EXPECT_EQ(c.number[6], expected[i].free * 1024);
+    EXPECT_EQ(c.format, expected[i].format);
+
+    uint32_t highest = std::min({format.DiskSectors(), format.imageSectors, format.FatEntries()}) - 1;
+    disk.SetFatEntry(highest, 0x8400);
+    c = AllFields(disk.Build());
+    EXPECT_EQ(c.number[2], expected[i].used + 1);
+    EXPECT_EQ(c.number[3], expected[i].free - 1);
+    EXPECT_EQ(c.number[4], highest + 1);
+  }
 }
 
 TEST(ContentFields, FormatTextAndItsSuffixes) {
