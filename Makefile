@@ -47,7 +47,7 @@ test: win64 win32 linux native
 	@./scripts/x32/session status
 	@./scripts/with-display ctest --test-dir $(NATIVE) -j $(JOBS) --output-on-failure
 
-demo: win64 win32
+demo: win64 win32 linux
 	@./scripts/with-display ./scripts/demo
 
 bench: setup linux
