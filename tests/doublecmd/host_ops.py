@@ -72,19 +72,35 @@ def copy_in(host, seconds=60):
     return errors
 
 
+def mark_rows(host, names, tries=3):
+    """Marks exactly the rows called `names` ("copy file details" names: a folder
+    in brackets) in the active panel, and checks what is marked: a key pressed
+    while the panel fills again can land on another row."""
+    for _ in range(tries):
+        rows = [line.split("\t")[0] for line in host.copy("cm_CopyFileDetailsToClip").splitlines()]
+        missing = set(names) - set(rows)
+        if missing:
+            raise AssertionError(f"{sorted(missing)} not in the panel: {rows}")
+        host.key("Home")
+        for row in rows:
+            host.key("Down")
+            if row in names:
+                host.key("Insert", "Up")
+        # With rows marked, "copy file details" copies those alone.
+        host.clear_clipboard()
+        host.command("cm_CopyFileDetailsToClip")
+        marked = host.wait(host.clipboard, 10, "nothing was copied").splitlines()
+        if sorted(line.split("\t")[0] for line in marked) == sorted(names):
+            return
+        host.command("cm_MarkUnmarkAll")
+    raise AssertionError(f"could not mark {sorted(names)}")
+
+
 def delete_rows(host, names, seconds=60):
-    """Marks the rows called `names` ("copy file details" names: a folder in
-    brackets) in the active panel and deletes them (F8, then Return). The host's
-    error boxes on the way."""
-    rows = [line.split("\t")[0] for line in host.copy("cm_CopyFileDetailsToClip").splitlines()]
-    missing = set(names) - set(rows)
-    if missing:
-        raise AssertionError(f"{sorted(missing)} not in the panel: {rows}")
-    host.key("Home")
-    for row in rows:
-        host.key("Down")
-        if row in names:
-            host.key("Insert", "Up")
+    """Deletes the rows called `names` ("copy file details" names: a folder in
+    brackets) of the active panel: marks them, F8, then Return. The host's error
+    boxes on the way."""
+    mark_rows(host, names)
     host.command("cm_Delete")
     dialog = host.wait_window("^Double Commander$")
     mark = host.mark()
