@@ -365,6 +365,18 @@ TEST(LinuxContent, TheColumnsOfADisk) {
   EXPECT_EQ(format.text, "\"82*11*2\"");
   EXPECT_EQ(GetValue(wdx.plugin, image, 0, 2048, true).text, GetValue(wdx.plugin, image, 0, 2048, false).text);
   EXPECT_EQ(GetValue(wdx.plugin, folder + "/missing.mbd", 0, 2048, false).result, ft_fileerror);
+  // The host hands a content plug-in no message box: a file that is no disk, or a
+  // disk cut short, gets no value but its size in sectors, and nothing is said.
+  std::vector<uint8_t> disk = ReadBytes(image);
+  WriteBytes(folder + "/noise.mbd", std::vector<uint8_t>(16384, 0xA5));
+  WriteBytes(folder + "/cut.mbd", std::vector<uint8_t>(disk.begin(), disk.begin() + 3000));
+  Boxes().boxes.clear();
+  for (const char* name : {"/noise.mbd", "/cut.mbd"}) {
+    SCOPED_TRACE(name);
+    for (int field = 1; field < 8; ++field)
+      EXPECT_LT(GetValue(wdx.plugin, folder + name, field, 2049, true).result, 0) << field;
+  }
+  EXPECT_TRUE(Boxes().boxes.empty());
 }
 
 }  // namespace
