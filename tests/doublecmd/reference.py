@@ -7,6 +7,7 @@ WINEPREFIX and DISPLAY for Wine (scripts/with-display)."""
 import os
 import re
 import subprocess
+import tempfile
 from dataclasses import dataclass
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -32,11 +33,14 @@ class Entry:
 
 
 def run_host(*args):
-    """Runs host.exe with `args`; its output as text."""
-    result = subprocess.run([os.path.join(ROOT, "scripts", "wine-run"),
-                             os.path.join(WIN64_BIN, "host.exe"), *args],
-                            capture_output=True, stdin=subprocess.DEVNULL)
-    return result.stdout.decode("utf-8", "surrogateescape")
+    """Runs host.exe with `args`; its output as text. The output goes through a
+    file, not a pipe: a Wine service that the run starts inherits the output and
+    outlives host.exe, and a pipe would not end before it does."""
+    with tempfile.TemporaryFile() as output:
+        subprocess.run([os.path.join(ROOT, "scripts", "wine-run"), os.path.join(WIN64_BIN, "host.exe"), *args],
+                       stdout=output, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        output.seek(0)
+        return output.read().decode("utf-8", "surrogateescape")
 
 
 def packer_for(image):
