@@ -24,7 +24,8 @@ from dc_host import Host  # noqa: E402
 os.environ["TZ"] = "Europe/Prague"
 LINUX_BIN = os.environ.get("LINUX_BIN", "")
 SAMPLES = os.environ.get("SAMPLES_DIR", "")
-TMP = os.path.join(os.environ.get("TEST_TMP", "/tmp"), "doublecmd")
+# A folder of its own: the probe tests, run beside these, name their cases alike.
+TMP = os.path.join(os.environ.get("TEST_TMP", "/tmp"), "doublecmd", "transfer")
 PROBES = os.environ.get("DC_PROBE_DIR", "")
 MBD_SOUND = os.environ.get("MBD_SOUND", "")
 # The library for each extension, and the capabilities the host stores for it.
