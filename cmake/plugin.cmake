@@ -91,16 +91,19 @@ function(add_plugin_core target)
 endfunction()
 
 # add_plugin(<name> KIND wcx|wdx CAPTION <text> DEF <file> DESCRIPTION <text>
-#            [WIDE] [RC <file>] CORE <target> SOURCES ... [WINDOWS ...] [POSIX ...])
+#            [WIDE] [RC <file>] [POSIX_DEF <file>] CORE <target> SOURCES ...
+#            [WINDOWS ...] [POSIX ...])
 # Windows: builds <name>.<kind> (32-bit) or <name>.<kind>64 (64-bit) into bin/;
 # every DLL carries a version resource (the project's version, DESCRIPTION, its
 # file name); RC adds its own resource script (dialog templates). Linux: builds
-# <name>.<kind>, a shared library whose only exports are the .def file's names
-# and ExtensionInitialize. The target is <name>_<kind>. Every export named in
-# the .def file must be defined, with the host's type, in a source that ends
-# with #include PLUGIN_EXPORT_CHECKS.
+# <name>.<kind>, a shared library whose only exports are the .def file's names,
+# those of POSIX_DEF (exports only the Linux library has) and
+# ExtensionInitialize. The target is <name>_<kind>. Every export named in the
+# .def file must be defined, with the host's type, in a source that ends with
+# #include PLUGIN_EXPORT_CHECKS; those of POSIX_DEF in a POSIX source that ends
+# with #include PLUGIN_POSIX_EXPORT_CHECKS.
 function(add_plugin name)
-  cmake_parse_arguments(P "WIDE" "KIND;CAPTION;DEF;DESCRIPTION;RC;CORE" "SOURCES;WINDOWS;POSIX" ${ARGN})
+  cmake_parse_arguments(P "WIDE" "KIND;CAPTION;DEF;DESCRIPTION;RC;CORE;POSIX_DEF" "SOURCES;WINDOWS;POSIX" ${ARGN})
   # The packer and the content plug-in may share a name (Parvel): the target is
   # named after the kind as well.
   set(target ${name}_${P_KIND})
@@ -131,7 +134,11 @@ function(add_plugin name)
   else()
     set(suffix ".${P_KIND}")
     set(version_script ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
-    write_version_script(${P_DEF} ${version_script})
+    write_version_script("${P_DEF};${P_POSIX_DEF}" ${version_script})
+    if(P_POSIX_DEF)
+      set(posix_export_checks ${CMAKE_CURRENT_BINARY_DIR}/${target}_posix_export_checks.h)
+      write_export_checks(${P_POSIX_DEF} ${posix_export_checks})
+    endif()
     add_library(${target} MODULE ${P_SOURCES} ${P_POSIX} ${COMMON_PORTABLE_SOURCES} ${COMMON_POSIX_SOURCES}
       ${PROJECT_SOURCE_DIR}/common/os_posix.cpp ${PROJECT_SOURCE_DIR}/common/new_delete.cpp)
     # Everything but the host's names stays inside: the library's own
@@ -144,6 +151,9 @@ function(add_plugin name)
       target_link_options(${target} PRIVATE -Wl,-z,defs)
     endif()
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${version_script})
+    if(P_POSIX_DEF)
+      target_compile_definitions(${target} PRIVATE "PLUGIN_POSIX_EXPORT_CHECKS=\"${posix_export_checks}\"")
+    endif()
     find_package(Threads REQUIRED)
     target_link_libraries(${target} PRIVATE ${P_CORE} Threads::Threads ${CMAKE_DL_LIBS})
   endif()
@@ -163,7 +173,7 @@ function(write_export_checks def out)
   set(text "// Generated from ${def}: every export has the host's type.\n")
   foreach(line ${lines})
     string(STRIP "${line}" line)
-    if(line STREQUAL "" OR line MATCHES "^(LIBRARY|EXPORTS)")
+    if(line STREQUAL "" OR line MATCHES "^(LIBRARY|EXPORTS|;)")
       continue()
     endif()
     if(line MATCHES "=")
@@ -175,17 +185,19 @@ function(write_export_checks def out)
   file(CONFIGURE OUTPUT ${out} CONTENT "${text}" @ONLY)
 endfunction()
 
-# The Linux library's version script from the .def file: the host's names and
+# The Linux library's version script from its .def files: the host's names and
 # ExtensionInitialize global, every other symbol local.
-function(write_version_script def out)
-  file(STRINGS ${def} lines)
-  set(text "# Generated from ${def}.\n{\n  global:\n    ExtensionInitialize;\n")
-  foreach(line ${lines})
-    string(STRIP "${line}" line)
-    if(line STREQUAL "" OR line MATCHES "^(LIBRARY|EXPORTS)")
-      continue()
-    endif()
-    string(APPEND text "    ${line};\n")
+function(write_version_script defs out)
+  set(text "# Generated from ${defs}.\n{\n  global:\n    ExtensionInitialize;\n")
+  foreach(def ${defs})
+    file(STRINGS ${def} lines)
+    foreach(line ${lines})
+      string(STRIP "${line}" line)
+      if(line STREQUAL "" OR line MATCHES "^(LIBRARY|EXPORTS|;)")
+        continue()
+      endif()
+      string(APPEND text "    ${line};\n")
+    endforeach()
   endforeach()
   string(APPEND text "  local:\n    *;\n};\n")
   file(CONFIGURE OUTPUT ${out} CONTENT "${text}" @ONLY)

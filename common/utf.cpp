@@ -84,3 +84,14 @@ Status AppendUtf16(WString& out, const char* text) {
   }
   return result;
 }
+
+Status AppendUtf8List(String& out, const char16_t* list) {
+  Status result;
+  while (*list != 0 && result.ok()) {
+    result = AppendUtf8(out, list);
+    if (result.ok()) result = out.AppendChar(0);
+    list += TextLength(list) + 1;
+  }
+  if (result.ok()) result = out.AppendChar(0);
+  return result;
+}

@@ -12,3 +12,6 @@ Status AppendUtf8(String& out, const char16_t* text);
 // Appends `text` (NUL-terminated UTF-8) as UTF-16; a byte that starts no valid
 // sequence becomes U+FFFD.
 Status AppendUtf16(WString& out, const char* text);
+// Appends `list` (UTF-16 texts, each NUL-terminated, ended by an empty one:
+// the host's add and delete lists) as the same list in UTF-8.
+Status AppendUtf8List(String& out, const char16_t* list);

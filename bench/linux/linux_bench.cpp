@@ -79,6 +79,7 @@ void Listing(const Plugin& gostra) {
 
 void Extraction(const Plugin& parvel) {
   fixtures::MbdBuilder disk(fixtures::kFormat82x11x2Big);
+  disk.AddDirectory(0, "ROOT", 0);
   fixtures::MbdFile file;
   file.name = "BIG";
   file.data = fixtures::Pattern(1500000, 5);
@@ -110,7 +111,9 @@ void Packing(const Plugin& parvel) {
   std::string image = gFolder + "/pack.mbd", src = gFolder + "/src";
   mkdir(src.c_str(), 0755);
   WriteFile(src + "/big.bin", fixtures::Pattern(1500000, 6));
-  std::vector<uint8_t> empty = fixtures::MbdBuilder(fixtures::kFormat82x11x2Big).Build();
+  fixtures::MbdBuilder blank(fixtures::kFormat82x11x2Big);
+  blank.AddDirectory(0, "ROOT", 0);
+  std::vector<uint8_t> empty = blank.Build();
   double ours = Median(9, [&] { WriteFile(image, empty); },
                        [&] { Pack(parvel, image, src + "/", nullptr, {"big.bin"}, 0, nullptr); });
   // The same bytes raw: the source read, the whole image written and flushed.
@@ -150,6 +153,9 @@ int main(int argc, char** argv) {
   gFolder = mkdtemp(pattern);
   LoadOptions options;
   options.configFolder = gFolder;
+  // Numbering off, as the tapes of more than 255 entries here need.
+  const char settings[] = "[Gostra]\nFileNameNumbering=0\n";
+  WriteFile(gFolder + "/Gostra.cfg", std::vector<uint8_t>(settings, settings + sizeof settings - 1));
   Plugin parvel, gostra;
   std::string error;
   if (!parvel.Load(bin + "/Parvel.wcx", options, &error) || !gostra.Load(bin + "/Gostra.wcx", options, &error)) {

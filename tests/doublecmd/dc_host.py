@@ -74,7 +74,7 @@ class Host:
     shown after the base columns."""
 
     def __init__(self, work, packers=(), contents=(), content_columns=(), text_log=None,
-                 environment=None):
+                 environment=None, cut_text=False):
         self.work = os.path.abspath(work)
         self.config = os.path.join(self.work, "config")
         shutil.rmtree(self.config, ignore_errors=True)
@@ -85,6 +85,9 @@ class Host:
         self.text_log = os.path.join(self.work, "texts.log")
         self.preload = text_log
         self.extra_env = dict(environment or {})
+        # Names cut at their column's edge, as the host draws them by default (a
+        # picture for people); the tests read whole names from the clipboard.
+        self.cut_text = cut_text
         self.processes = []
         self.env = None
         self.dc = None
@@ -124,7 +127,7 @@ class Host:
     <FileSizeFormat>1</FileSizeFormat>
     <DateTimeFormat>yyyy-mm-dd hh:nn:ss</DateTimeFormat>
     <ShowSystemFiles>True</ShowSystemFiles>
-    <CutTextToColumnWidth>False</CutTextToColumnWidth>
+    <CutTextToColumnWidth>{self.cut_text}</CutTextToColumnWidth>
     <ListFilesInThread>False</ListFilesInThread>
   </Behaviours>
   <FileOperations>

@@ -18,7 +18,7 @@ def main(picture, left, right, *packers):
         ext, library = packer.split("=", 1)
         # The capabilities the host stores for Parvel and Gostra when they are added.
         registered.append((ext, os.path.abspath(library), 159))
-    with tempfile.TemporaryDirectory() as work, Host(work, packers=registered) as host:
+    with tempfile.TemporaryDirectory() as work, Host(work, packers=registered, cut_text=True) as host:
         host.open_image(left, right)
         host.command("cm_FocusSwap")
         host.wait_cursor(right)

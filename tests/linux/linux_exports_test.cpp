@@ -221,6 +221,54 @@ TEST(LinuxWriting, PackAndDeleteTakeSlashesAndTheReplacementKeepsTheMode) {
   EXPECT_EQ(Names(List(parvel.plugin, image)), std::vector<std::string>{});
 }
 
+// Double Commander hands the right folders only to PackFilesW and DeleteFilesW
+// (its 8-bit PackFiles gets the image's own path as SrcPath), so the 8-bit
+// plug-ins export them on Linux too: they must do exactly what the 8-bit entry
+// points do with the same text in UTF-8, also for names beyond ASCII.
+TEST(LinuxWriting, TheWideEntryPointsPackAndDeleteAsThe8BitOnes) {
+  struct Case {
+    const char* library;
+    const char* image;
+    std::vector<uint8_t> blank;
+    const char* subPath;
+    std::vector<std::string> added;
+  };
+  fixtures::MbdBuilder disk;
+  disk.AddDirectory(1, "GAMES", 1);
+  const Case cases[] = {
+      {"Parvel.wcx", "disk.mbd", disk.Build(), "GAMES", {"a.txt", "sub/", "sub/b.txt", "sub/\u00e9t\u00e9.bin"}},
+      {"Gostra.wcx", "tape.tap", {}, nullptr, {"a.txt", "\u00e9t\u00e9.bin"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library);
+    std::string folder = Scratch(), src = folder + "/zdroj \u010d/";
+    mkdir(src.c_str(), 0755);
+    mkdir((src + "sub").c_str(), 0755);
+    for (size_t k = 0; k < c.added.size(); ++k)
+      if (c.added[k].back() != '/') WriteBytes(src + c.added[k], fixtures::Pattern(300 + 700 * k, int(k)));
+    Loaded plugin(c.library);
+    ASSERT_NE(plugin.plugin.PackFilesW, nullptr);
+    ASSERT_NE(plugin.plugin.DeleteFilesW, nullptr);
+    std::string wide = folder + "/wide \u00e9 " + c.image, narrow = folder + "/narrow \u00e9 " + c.image;
+    WriteBytes(wide, c.blank);
+    WriteBytes(narrow, c.blank);
+    std::string sub = c.subPath ? List(plugin.plugin, wide).entries.at(0).name : "";
+    const char* subPath = c.subPath ? sub.c_str() : nullptr;
+    EXPECT_EQ(Pack(plugin.plugin, wide, src, subPath, c.added, PK_PACK_SAVE_PATHS, nullptr), 0);
+    EXPECT_EQ(Pack(plugin.plugin, narrow, src, subPath, c.added, PK_PACK_SAVE_PATHS, nullptr, true), 0);
+    std::vector<std::string> listed = Names(List(plugin.plugin, wide));
+    EXPECT_EQ(listed.size(), c.added.size() + (c.subPath ? 1 : 0));
+    EXPECT_EQ(ReadBytes(wide), ReadBytes(narrow));
+    // A folder with what it holds is named "DIR/*.*", a file by its path.
+    std::vector<std::string> doomed = {listed.back()};
+    if (c.subPath) doomed = {sub + "/*.*"};
+    EXPECT_EQ(Delete(plugin.plugin, wide, doomed), 0);
+    EXPECT_EQ(Delete(plugin.plugin, narrow, doomed, true), 0);
+    EXPECT_EQ(Names(List(plugin.plugin, wide)).size(), c.subPath ? 0u : listed.size() - 1);
+    EXPECT_EQ(ReadBytes(wide), ReadBytes(narrow));
+  }
+}
+
 TEST(LinuxWriting, AReadOnlyImageIsRefusedAndLeftAlone) {
   std::string folder = Scratch(), tape = folder + "/tape.tap";
   Bytes bytes = fixtures::Join({fixtures::TapHeader(3, "OLD", 4, 0, 0x8000), fixtures::TapData({1, 2, 3, 4})});
@@ -317,6 +365,18 @@ TEST(LinuxContent, TheColumnsOfADisk) {
   EXPECT_EQ(format.text, "\"82*11*2\"");
   EXPECT_EQ(GetValue(wdx.plugin, image, 0, 2048, true).text, GetValue(wdx.plugin, image, 0, 2048, false).text);
   EXPECT_EQ(GetValue(wdx.plugin, folder + "/missing.mbd", 0, 2048, false).result, ft_fileerror);
+  // The host hands a content plug-in no message box: a file that is no disk, or a
+  // disk cut short, gets no value but its size in sectors, and nothing is said.
+  std::vector<uint8_t> disk = ReadBytes(image);
+  WriteBytes(folder + "/noise.mbd", std::vector<uint8_t>(16384, 0xA5));
+  WriteBytes(folder + "/cut.mbd", std::vector<uint8_t>(disk.begin(), disk.begin() + 3000));
+  Boxes().boxes.clear();
+  for (const char* name : {"/noise.mbd", "/cut.mbd"}) {
+    SCOPED_TRACE(name);
+    for (int field = 1; field < 8; ++field)
+      EXPECT_LT(GetValue(wdx.plugin, folder + name, field, 2049, true).result, 0) << field;
+  }
+  EXPECT_TRUE(Boxes().boxes.empty());
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 # The Linux libraries show every sample image as the Windows builds do: the
 # same listing (names, sizes, dates, directories; "/" where Windows has "\")
 # and the same bytes extracted; the content plug-in the same column values.
-# Also checks the Linux libraries' exports (exactly the .def file's names and
-# ExtensionInitialize) and that they need nothing beyond the C runtime.
+# Also checks the Linux libraries' exports (exactly the .def file's names, those
+# of <Name>_posix.def beside it, and ExtensionInitialize) and that they need nothing beyond the C runtime.
 set -euo pipefail
 root=$SOURCE_DIR
 work="$TEST_TMP/linux-matches-windows"
@@ -17,7 +17,10 @@ for pair in Parvel:wcx Gostra:wcx Lumeck:wcx Parvel:wdx; do
   name=${pair%%:*} kind=${pair#*:}
   library="$LINUX_BIN/$name.$kind"
   def="$root/$(echo "$name" | tr 'A-Z' 'a-z')_$kind/$name.def"
-  expected=$( { grep -vE '^(LIBRARY|EXPORTS)|^\s*$' "$def"; echo ExtensionInitialize; } | tr -d ' \t' | sort)
+  posix_def="${def%.def}_posix.def"  # the exports only the Linux library has
+  [ -f "$posix_def" ] || posix_def=/dev/null
+  expected=$( { cat "$def" "$posix_def" | grep -vE '^(LIBRARY|EXPORTS|;)|^\s*$'; echo ExtensionInitialize; } |
+              tr -d ' \t' | sort)
   exports=$(nm -D --defined-only "$library" | awk '{print $3}' | sort)
   [ "$exports" = "$expected" ] || { fail "$library exports differ"; diff <(echo "$expected") <(echo "$exports") || true; }
   needed=$(readelf -d "$library" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | sort | tr '\n' ' ')

@@ -30,6 +30,57 @@ int Usage() {
   return 2;
 }
 
+Arguments Split(const std::vector<std::string>& words) {
+  Arguments arguments;
+  for (const std::string& word : words) {
+    if (word.rfind("--", 0) == 0)
+      arguments.options.push_back(word);
+    else
+      arguments.positional.push_back(word);
+  }
+  return arguments;
+}
+
+// batch FILE: runs every line of FILE (UTF-8; a command and its arguments
+// separated by tabs) in this one process, each between "@@ begin N" and
+// "@@ end N CODE" lines: one Wine start for many commands.
+int RunBatch(const Arguments& arguments) {
+  if (arguments.positional.size() != 1) return Print("host: batch takes one file"), 2;
+  FILE* file = _wfopen(FromUtf8(WindowsPath(arguments.positional[0])).c_str(), L"rb");
+  if (file == nullptr) return Print("host: cannot read " + arguments.positional[0]), 2;
+  std::string text;
+  char chunk[4096];
+  for (size_t got; (got = fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
+  fclose(file);
+  int worst = 0, index = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.empty()) continue;
+    std::vector<std::string> words;
+    for (size_t at = 0;;) {
+      size_t tab = line.find('\t', at);
+      words.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    Print("@@ begin " + std::to_string(index));
+    auto found = Commands().find(words[0]);
+    int code = 2;
+    if (found == Commands().end() || words[0] == "batch")
+      Print("host: no command " + words[0]);
+    else
+      code = found->second.run(Split(std::vector<std::string>(words.begin() + 1, words.end())));
+    Print("@@ end " + std::to_string(index++) + " " + std::to_string(code));
+    if (code > worst) worst = code;
+  }
+  return worst;
+}
+
+CommandRegistration batch("batch", "batch FILE   (one command a line, arguments separated by tabs)", RunBatch);
+
 }  // namespace
 
 CommandRegistration::CommandRegistration(const char* name, const char* usage, CommandFunction run) {
@@ -78,13 +129,7 @@ int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return Usage();
   auto found = Commands().find(ToUtf8(argv[1]));
   if (found == Commands().end()) return Usage();
-  Arguments arguments;
-  for (int i = 2; i < argc; ++i) {
-    std::string argument = ToUtf8(argv[i]);
-    if (argument.rfind("--", 0) == 0)
-      arguments.options.push_back(argument);
-    else
-      arguments.positional.push_back(argument);
-  }
-  return found->second.run(arguments);
+  std::vector<std::string> words;
+  for (int i = 2; i < argc; ++i) words.push_back(ToUtf8(argv[i]));
+  return found->second.run(Split(words));
 }

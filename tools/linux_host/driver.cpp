@@ -188,18 +188,21 @@ bool Plugin::Load(const std::string& path, const LoadOptions& options, std::stri
   Find(library, "ContentGetValueW", ContentGetValueW);
   tExtensionInitializeProc initialize = nullptr;
   Find(library, "ExtensionInitialize", initialize);
-  if (options.initialize && initialize != nullptr) {
+  bool packer = OpenArchive && ReadHeader && ProcessFile && CloseArchive;
+  bool content = ContentGetSupportedField && (ContentGetValue || ContentGetValueW);
+  if (options.initialize && initialize != nullptr && packer) {
     auto info = std::make_unique<uint8_t[]>(sizeof(tExtensionStartupInfo) + 4096 * sizeof(void*));
     auto* record = reinterpret_cast<tExtensionStartupInfo*>(info.get());
     record->StructSize = sizeof(tExtensionStartupInfo) + 4096 * sizeof(void*);
     std::string folder = path.substr(0, path.find_last_of('/') + 1);
     snprintf(record->PluginDir, sizeof record->PluginDir, "%s", folder.c_str());
-    snprintf(record->PluginConfDir, sizeof record->PluginConfDir, "%s", options.configFolder.c_str());
+    // The host hands over its configuration folder ending in "/", as PluginDir.
+    std::string configFolder = options.configFolder;
+    if (!configFolder.empty() && configFolder.back() != '/') configFolder += '/';
+    snprintf(record->PluginConfDir, sizeof record->PluginConfDir, "%s", configFolder.c_str());
     record->MessageBox = CatchBox;
     initialize(record);
   }
-  bool packer = OpenArchive && ReadHeader && ProcessFile && CloseArchive;
-  bool content = ContentGetSupportedField && (ContentGetValue || ContentGetValueW);
   if (!packer && !content) {
     *error = "not a plug-in: neither the packer nor the content exports are there";
     return false;
@@ -274,15 +277,15 @@ Walk WalkArchive(const Plugin& plugin, const std::string& image, int openMode,
       walk.entries.push_back(entry);
       Action action = decide ? decide(entry) : Action{};
       int result;
+      // DestPath is null and DestName the whole target; a skip gets an empty
+      // DestName, never a null one, as the host passes them.
       std::string destPath = action.destPath ? "/" : "";
       if (unicode) {
         std::u16string name = Utf16(action.destName), path = Utf16(destPath);
-        result = plugin.ProcessFileW(handle, action.operation, action.destPath ? &path[0] : nullptr,
-                                     action.destName.empty() ? nullptr : &name[0]);
+        result = plugin.ProcessFileW(handle, action.operation, action.destPath ? &path[0] : nullptr, &name[0]);
       } else {
         std::string name = action.destName;
-        result = plugin.ProcessFile(handle, action.operation, action.destPath ? &destPath[0] : nullptr,
-                                    action.destName.empty() ? nullptr : &name[0]);
+        result = plugin.ProcessFile(handle, action.operation, action.destPath ? &destPath[0] : nullptr, &name[0]);
       }
       walk.processResults.push_back(result);
       if (result == E_NOT_SUPPORTED && action.destPath) {
@@ -296,8 +299,8 @@ Walk WalkArchive(const Plugin& plugin, const std::string& image, int openMode,
 }
 
 int Pack(const Plugin& plugin, const std::string& image, const std::string& srcPath, const char* subPath,
-         const std::vector<std::string>& names, int flags, Progress* progress) {
-  bool unicode = plugin.PackFilesW != nullptr;
+         const std::vector<std::string>& names, int flags, Progress* progress, bool eightBit) {
+  bool unicode = plugin.PackFilesW != nullptr && !eightBit;
   if (!unicode && plugin.PackFiles == nullptr) return -1;
   int result = -1;
   gProgress = progress;
@@ -319,8 +322,9 @@ int Pack(const Plugin& plugin, const std::string& image, const std::string& srcP
   return ended ? -2 : result;
 }
 
-int Delete(const Plugin& plugin, const std::string& image, const std::vector<std::string>& names) {
-  bool unicode = plugin.DeleteFilesW != nullptr;
+int Delete(const Plugin& plugin, const std::string& image, const std::vector<std::string>& names,
+           bool eightBit) {
+  bool unicode = plugin.DeleteFilesW != nullptr && !eightBit;
   if (!unicode && plugin.DeleteFiles == nullptr) return -1;
   int result = -1;
   bool ended = !RunOnWorker([&] {

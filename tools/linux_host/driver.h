@@ -32,7 +32,8 @@ std::string FormatBox(const CaughtBox& box);
 struct LoadOptions {
   // Handed over as PluginConfDir; empty hands over none.
   std::string configFolder;
-  // Call ExtensionInitialize when the plug-in exports it, as the host does.
+  // Call ExtensionInitialize when a packer plug-in exports it, as the host
+  // does; the host calls it for no content plug-in.
   bool initialize = true;
 };
 
@@ -107,11 +108,13 @@ struct Progress {
 };
 
 // PackFiles(W) with SrcPath ending in "/", as the host passes it; `subPath`
-// null for the top of the archive. -1 when the export is missing; -2 when the
-// call ended its thread.
+// null for the top of the archive. The host calls PackFilesW and DeleteFilesW
+// whenever the plug-in has them; `eightBit` calls PackFiles and DeleteFiles
+// instead. -1 when the export is missing; -2 when the call ended its thread.
 int Pack(const Plugin& plugin, const std::string& image, const std::string& srcPath, const char* subPath,
-         const std::vector<std::string>& names, int flags, Progress* progress);
-int Delete(const Plugin& plugin, const std::string& image, const std::vector<std::string>& names);
+         const std::vector<std::string>& names, int flags, Progress* progress, bool eightBit = false);
+int Delete(const Plugin& plugin, const std::string& image, const std::vector<std::string>& names,
+           bool eightBit = false);
 
 // One content field: its result code and value as text.
 struct FieldValue {

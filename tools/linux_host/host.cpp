@@ -114,9 +114,10 @@ int PackCommand(const Arguments& arguments) {
   Progress progress;
   progress.echo = arguments.Has("--progress");
   progress.stopAt = std::stoi(arguments.Value("--stop-at", "0"));
+  bool eightBit = arguments.Has("--ansi") || !plugin.PackFilesW;
   int result = Pack(plugin, arguments.positional[1], src, arguments.Has("--subpath") ? subPath.c_str() : nullptr,
-                    names, flags, &progress);
-  return Report(plugin.PackFilesW ? "PackFilesW" : "PackFiles", result);
+                    names, flags, &progress, eightBit);
+  return Report(eightBit ? "PackFiles" : "PackFilesW", result);
 }
 
 int DeleteCommand(const Arguments& arguments) {
@@ -124,7 +125,8 @@ int DeleteCommand(const Arguments& arguments) {
   Plugin plugin;
   if (!LoadPlugin(arguments, plugin)) return 2;
   std::vector<std::string> names(arguments.positional.begin() + 2, arguments.positional.end());
-  return Report(plugin.DeleteFilesW ? "DeleteFilesW" : "DeleteFiles", Delete(plugin, arguments.positional[1], names));
+  bool eightBit = arguments.Has("--ansi") || !plugin.DeleteFilesW;
+  return Report(eightBit ? "DeleteFiles" : "DeleteFilesW", Delete(plugin, arguments.positional[1], names, eightBit));
 }
 
 int ConfigureCommand(const Arguments& arguments) {
@@ -142,7 +144,8 @@ int FieldsCommand(const Arguments& arguments) {
   if (arguments.positional.size() < 2) return Print("host: missing arguments"), 2;
   Plugin plugin;
   if (!LoadPlugin(arguments, plugin)) return 2;
-  int maxlen = std::stoi(arguments.Value("--maxlen", "2048"));
+  // The size of the value buffer the host offers.
+  int maxlen = std::stoi(arguments.Value("--maxlen", "2049"));
   bool ansi = arguments.Has("--ansi");
   struct Field {
     int index, type;
@@ -187,7 +190,8 @@ int Usage() {
   Print("  host test      PLUGIN IMAGE [NAME...]");
   Print("  host extract   PLUGIN IMAGE DESTDIR [NAME...] [--destpath]");
   Print("  host pack      PLUGIN IMAGE SRCDIR NAME... [--subpath=P] [--move] [--save-paths] [--progress] [--stop-at=N]");
-  Print("  host delete    PLUGIN IMAGE NAME...");
+  Print("                 [--ansi]");
+  Print("  host delete    PLUGIN IMAGE NAME... [--ansi]");
   Print("  host configure PLUGIN");
   Print("  host fields    WDX FILE... [--ansi] [--maxlen=N]");
   return 2;
