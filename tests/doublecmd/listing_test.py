@@ -1,9 +1,9 @@
 """The Linux builds in Double Commander: every sample image that the Windows build
-opens is listed by the real host as the Windows build lists it (paths with "/",
-sizes, dates, folders), and copying everything out (F5) gives the Windows build's
-bytes, an entry the plug-in cannot read being the host's error box, skipped. One
-host session opens the images of a folder one after another; the Windows build
-lists and extracts them all in one Wine start.
+opens, and every image make demo shows, is listed by the real host as the Windows
+build lists it (paths with "/", sizes, dates, folders), and copying everything out
+(F5) gives the Windows build's bytes, an entry the plug-in cannot read being the
+host's error box, skipped. One host session opens the images of a folder one
+after another; the Windows build lists and extracts them all in one Wine start.
 
 Run one case: python3 listing_test.py ListingTest.test_tapes
 Environment: LINUX_BIN, WIN64_BIN, SAMPLES_DIR, TEST_TMP (from CTest), and Wine's
@@ -11,7 +11,9 @@ WINEPREFIX and DISPLAY (scripts/with-display) for the Windows build."""
 import os
 import re
 import shutil
+import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -38,15 +40,14 @@ def as_rows(entries):
 
 
 class ListingTest(unittest.TestCase):
-    def check_folder(self, subfolder, ext):
-        folder = os.path.join(SAMPLES, subfolder)
+    def check_folder(self, folder, ext):
         library = os.path.join(LINUX_BIN, PACKERS[ext][0])
         if not os.path.isdir(folder):
             self.skipTest(f"no samples in {folder}")
         if not os.path.exists(library):
             self.skipTest(f"{library} is not built (make linux)")
         images = sorted(n for n in os.listdir(folder) if n.lower().endswith("." + ext))
-        work = os.path.join(TMP, self.id().split(".")[-1])
+        work = os.path.join(TMP, self.id().split(".")[-1], ext)
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
         windows = os.path.join(work, "windows")
@@ -88,16 +89,31 @@ class ListingTest(unittest.TestCase):
             self.assertTrue(host.alive())
 
     def test_disks(self):
-        self.check_folder("mbd", "mbd")
+        self.check_folder(os.path.join(SAMPLES, "mbd"), "mbd")
 
     def test_generated_disks(self):
-        self.check_folder("generated", "mbd")
+        self.check_folder(os.path.join(SAMPLES, "generated"), "mbd")
 
     def test_tapes(self):
-        self.check_folder("tap", "tap")
+        self.check_folder(os.path.join(SAMPLES, "tap"), "tap")
 
     def test_multi_disk(self):
-        self.check_folder("mbh", "mbh")
+        self.check_folder(os.path.join(SAMPLES, "mbh"), "mbh")
+
+    def test_demo_images(self):
+        # The images make demo shows, made afresh by the program that makes them there.
+        made = os.path.join(TMP, "demo-images")
+        shutil.rmtree(made, ignore_errors=True)
+        os.makedirs(made)
+        program = os.path.join(reference.WIN64_BIN, "make_samples.exe")
+        if not os.path.exists(program):
+            self.skipTest(f"{program} is not built")
+        with tempfile.TemporaryFile() as output:
+            subprocess.run([os.path.join(reference.ROOT, "scripts", "wine-run"), program, made],
+                           stdout=output, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, check=True)
+        for ext in PACKERS:
+            self.assertTrue(any(n.endswith("." + ext) for n in os.listdir(made)), f"no demo .{ext} image")
+            self.check_folder(made, ext)
 
 
 if __name__ == "__main__":
