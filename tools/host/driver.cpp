@@ -56,6 +56,12 @@ void CALLBACK DriveDialog(HWND window, UINT, UINT_PTR id, DWORD) {
     SetTimer(window, kDriveTimer, 10, DriveDialog);
     return;
   }
+  // Test programs run side by side on one display: a window that another of
+  // them maps takes the display's focus, and with it this dialog's activation
+  // (and its focused control). A user works in the dialog in front of them, so
+  // it is driven active; activating it puts the focus back where the dialog
+  // itself had it.
+  if (GetActiveWindow() != window) SetActiveWindow(window);
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   DialogDriver driver(window);
   std::function<void(DialogDriver&)> drive = tLog->onDialog;
