@@ -5,7 +5,6 @@
 
 #include "common/heap.h"
 
-// Size 0 asks for 1 byte: every object needs an address of its own.
 // Size 0 asks for one byte: every object needs an address of its own.
 void* operator new(std::size_t size) { return Allocate(size ? size : 1); }
 void* operator new[](std::size_t size) { return Allocate(size ? size : 1); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/config_store.h"
+#include "common/profile_settings.h"
 #include "common/settings.h"
 
 namespace {
@@ -45,6 +46,30 @@ TEST(PlaceBesideModule, ReplacesTheFileNameWhenTheLongestNameFits) {
   uint32_t folder = 0;
   ASSERT_TRUE(PlaceBesideModule(wide, 17, "Lumeck.cfg", 10, folder));
   EXPECT_EQ(std::u16string(wide), u"C:\\\u00e9t\u00e9\\Lumeck.cfg");
+}
+
+// The templates folder beside the settings file: nothing while no path is
+// known, nothing (and an empty text) when it does not fit the caller's room.
+TEST(ProfileSettings, BesideModuleFitsOrGivesNothing) {
+  static int here = 0;  // an address inside this program, which stands in for the plug-in
+  ProfileSettings<char> settings("Test");
+  char out[kSettingsPathSize];
+  memset(out, 'x', sizeof out);
+  EXPECT_FALSE(settings.BesideModule("templates", out, sizeof out));
+  EXPECT_EQ(out[0], 0);
+
+  ASSERT_TRUE(settings.StartUp(&here, "Parvel.cfg", 13));
+  std::string path = settings.Path();
+  ASSERT_GT(path.size(), strlen("Parvel.cfg"));
+  ASSERT_EQ(path.substr(path.size() - strlen("Parvel.cfg")), "Parvel.cfg");
+  const std::string expected = path.substr(0, path.size() - strlen("Parvel.cfg")) + "templates";
+  ASSERT_TRUE(settings.BesideModule("templates", out, sizeof out));
+  EXPECT_EQ(std::string(out), expected);
+  memset(out, 'x', sizeof out);
+  EXPECT_FALSE(settings.BesideModule("templates", out, expected.size()));  // no room for the terminator
+  EXPECT_EQ(out[0], 0);
+  EXPECT_TRUE(settings.BesideModule("templates", out, expected.size() + 1));
+  EXPECT_EQ(std::string(out), expected);
 }
 
 // A record whose every byte is the same when it is whole.
