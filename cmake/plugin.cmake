@@ -208,4 +208,11 @@ endfunction()
 function(add_test_fixtures)
   file(GLOB FIXTURE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fixtures/*.cpp)
   add_library(test_fixtures STATIC ${FIXTURE_SOURCES})
+  # refusing_heap: what links it can have a chosen allocation of the guarded
+  # heap refused (tests/heap/refusing_heap.h); native builds only.
+  if(NOT WIN32)
+    add_library(refusing_heap STATIC ${PROJECT_SOURCE_DIR}/tests/heap/refusing_heap.cpp)
+    target_link_options(refusing_heap INTERFACE
+      -Wl,--wrap=_ZN2os13HeapAllocZeroEm -Wl,--wrap=_ZN2os15HeapReAllocZeroEPvmm)
+  endif()
 endfunction()
