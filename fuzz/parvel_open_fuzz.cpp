@@ -8,7 +8,11 @@
 // twice: as it is, and shaped into a whole number of sectors (the count taken
 // from its first two bytes) with the directory table's existence bits made to
 // agree and the FAT checksum made right, so that the view behind those checks
-// gets explored.
+// gets explored. With bit 7 of the first byte set, the shaped image is opened
+// with one allocation refused, the one numbered by the input's last byte and
+// the low two bits of the byte before it (0 to 1,023; an opening makes
+// hundreds): opening must then fail with "out of memory" or succeed as
+// usual, and leak nothing.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +23,7 @@
 #include "fuzz/mbd_shape.h"
 #include "parvel_wcx/file_data.h"
 #include "parvel_wcx/listing.h"
+#include "tests/heap/refusing_heap.h"
 
 namespace {
 
@@ -93,17 +98,21 @@ void ReadFile(const HeaderItem& item, const std::vector<uint8_t>& image, uint64_
   budget -= length < budget ? length : budget;
 }
 
-void OpenAsTheHostDoes(std::vector<uint8_t>& image, uint8_t options) {
+constexpr int64_t kRefuseNone = -1;
+
+void OpenAsTheHostDoes(std::vector<uint8_t>& image, uint8_t options, int64_t refuseAt = kRefuseNone) {
   const std::vector<uint8_t> before = image;
   for (uint32_t mode : {kDirStructPlain, kDirStructTree}) {
     ParvelConfig config = ConfigFor(options, mode);
     Volume volume;
     HeaderList headers;
+    if (refuseAt != kRefuseNone) refusing_heap::Arm(static_cast<uint32_t>(refuseAt));
     Status opened = prepareListing(volume, image.data(), image.size(), config, kArcName, headers);
+    bool refused = refusing_heap::Disarm();
     if (opened.failed()) {
       int code = ToHostCode(opened);
       Check(code == E_UNKNOWN_FORMAT || code == E_BAD_DATA || code == E_BAD_ARCHIVE ||
-            (code == 1 && strcmp(opened.text(), "Path too long") == 0));
+            (code == 1 && strcmp(opened.text(), "Path too long") == 0) || (refused && code == E_NO_MEMORY));
       continue;
     }
     if (mode == kDirStructPlain) Check(headers.Count() >= DirTable::kDirectories);
@@ -127,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OpenAsTheHostDoes(raw, options);
   if (size < 3) return 0;
   std::vector<uint8_t> shaped = fuzzing::ShapedImage(data + 1, size - 1);
-  OpenAsTheHostDoes(shaped, options);
+  int64_t refuseAt = (options & 0x80) ? (data[size - 2] & 3) << 8 | data[size - 1] : kRefuseNone;
+  OpenAsTheHostDoes(shaped, options, refuseAt);
   return 0;
 }
