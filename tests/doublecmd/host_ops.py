@@ -1,6 +1,7 @@
 """File operations in Double Commander as a user runs them, on a running
 dc_host.Host: copying out (F5), copying in from the other panel, deleting (F8),
 and waiting until the host is done, answering its error boxes."""
+import os
 import re
 
 from dc_host import HostError
@@ -55,16 +56,23 @@ def copy_out(host, destination, done, seconds=60):
     return finish(host, done, mark, seconds)
 
 
-def copy_in(host, seconds=60):
+def start_copy_in(host):
     """F5 from the other panel, everything in it, into the folder the active panel
-    shows; the active panel is the image's again afterwards. The host's error
-    boxes on the way."""
+    shows, confirmed; returns the copy dialog and the log mark taken just before
+    it was confirmed, for reading what follows."""
     host.command("cm_FocusSwap")
     host.command("cm_MarkMarkAll")
     host.command("cm_Copy")
     dialog = host.wait_window("^Copy file")
     mark = host.mark()
     host.key("Return", window=dialog)
+    return dialog, mark
+
+
+def copy_in(host, seconds=60):
+    """start_copy_in, waited for; the active panel is the image's again
+    afterwards. The host's error boxes on the way."""
+    dialog, mark = start_copy_in(host)
     host.wait_window_gone(dialog)
     errors = finish(host, lambda: True, mark, seconds)
     host.command("cm_MarkUnmarkAll")
@@ -107,3 +115,15 @@ def delete_rows(host, names, seconds=60):
     host.key("Return", window=dialog)
     host.wait_window_gone(dialog)
     return finish(host, lambda: True, mark, seconds)
+
+
+def stop(test, host, work):
+    """Stops the host; when `test` has failed, first saves the screen into `work`
+    and prints what the host was showing."""
+    result = getattr(test._outcome, "result", None)
+    if result is not None and host.env and any(
+            failed is test for failed, _ in result.failures + result.errors):
+        picture = os.path.join(work, "failure.png")
+        host.picture(picture)
+        print(f"\n{test.id()}: {host.describe()}; the screen: {picture}")
+    host.stop()

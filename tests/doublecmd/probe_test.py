@@ -11,6 +11,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import host_ops  # noqa: E402
 from dc_host import Host  # noqa: E402
 
 PROBES = os.environ.get("DC_PROBE_DIR", "")
@@ -70,15 +71,8 @@ class ProbeTest(unittest.TestCase):
             environment={"DC_PROBE_LOG": self.log, "TZ": "Europe/Prague"})
 
     def tearDown(self):
-        if not hasattr(self, "host"):
-            return
-        result = getattr(self._outcome, "result", None)
-        if result is not None and self.host.env and any(
-                test is self for test, _ in result.failures + result.errors):
-            picture = os.path.join(self.work, "failure.png")
-            self.host.picture(picture)
-            print(f"\n{self.id()}: {self.host.describe()}; the screen: {picture}")
-        self.host.stop()
+        if hasattr(self, "host"):
+            host_ops.stop(self, self.host, self.work)
 
     def probe_log(self):
         """The probe's log since the last call, without the per-entry listing calls."""

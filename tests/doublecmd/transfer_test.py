@@ -73,15 +73,8 @@ class TransferTest(unittest.TestCase):
         self.host = None
 
     def tearDown(self):
-        if self.host is None:
-            return
-        result = getattr(self._outcome, "result", None)
-        if result is not None and self.host.env and any(
-                test is self for test, _ in result.failures + result.errors):
-            picture = os.path.join(self.work, "failure.png")
-            self.host.picture(picture)
-            print(f"\n{self.id()}: {self.host.describe()}; the screen: {picture}")
-        self.host.stop()
+        if self.host is not None:
+            host_ops.stop(self, self.host, self.work)
 
     def start_host(self, *extensions, **options):
         text_log = os.path.join(PROBES, "text_log.so")
@@ -295,12 +288,7 @@ class TransferTest(unittest.TestCase):
         if not host.preload:
             self.skipTest("no text_log.so in DC_PROBE_DIR: the host's boxes cannot be read")
         host.open_image(tape, self.sources({"TITLE.C": b"\x01\x02"}))
-        host.command("cm_FocusSwap")
-        host.command("cm_MarkMarkAll")
-        host.command("cm_Copy")
-        dialog = host.wait_window("^Copy file")
-        mark = host.mark()
-        host.key("Return", window=dialog)
+        _, mark = host_ops.start_copy_in(host)
         box, title, texts = host.read_box("^Gostra error$", mark)
         self.assertIn("TAP image is corrupted and cannot be modified.", texts)
         mark = host.mark()
