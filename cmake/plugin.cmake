@@ -27,6 +27,7 @@ set(COMMON_PORTABLE_SOURCES
   ${PROJECT_SOURCE_DIR}/common/about_text.cpp
   ${PROJECT_SOURCE_DIR}/common/utf.cpp
   ${PROJECT_SOURCE_DIR}/common/source_list.cpp
+  ${PROJECT_SOURCE_DIR}/common/trdos_file.cpp
   ${PROJECT_SOURCE_DIR}/common/image_update.cpp
   ${PROJECT_SOURCE_DIR}/common/host_name_dialog.cpp
 )

@@ -36,7 +36,7 @@ void CheckSizes(const TapeModel& model, const uint8_t* image, size_t size) {
     if (e.inParvelForm)
       Check(e.unpackedSize == e.payloadLength());
     else if (e.writeHobetaHeader)
-      Check(e.unpackedSize == tape::HobetaHeader::kSize + body + e.hobetaPadding && (body + e.hobetaPadding) % 256 == 0);
+      Check(e.unpackedSize == trdos::HobetaHeader::kSize + body + e.hobetaPadding && (body + e.hobetaPadding) % 256 == 0);
     else
       Check(e.unpackedSize == body);
   }

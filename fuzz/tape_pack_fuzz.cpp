@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config.numbering = (options >> 2) % 3;
   // A creation time that is a stamp, the headerless marker, or nothing.
   uint64_t creation = 0;
-  if (options & 0x10) creation = tape::encodeStamp(file.size() >= 4 ? GetU32(file.data()) : 0);
-  if (options & 0x20) creation = tape::kHeaderlessMarker;
+  if (options & 0x10) creation = trdos::encodeStamp(file.size() >= 4 ? GetU32(file.data()) : 0);
+  if (options & 0x20) creation = trdos::kHeaderlessMarker;
 
   static const char kTypes[] = {'B', 'C', 'b', '#', 'X'};
   PackOne(std::string("X.$") + kTypes[(options >> 6) % 5], file, creation, config);

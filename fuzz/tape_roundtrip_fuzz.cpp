@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config.detectHobeta = (options & 2) == 0;
   config.numbering = (options >> 2) % 3;
   config.parvelCompatible = (options & 0x10) != 0;
-  uint64_t creation = (options & 0x20) ? tape::kHeaderlessMarker : 0;
+  uint64_t creation = (options & 0x20) ? trdos::kHeaderlessMarker : 0;
   const char* path = (options & 0x40) ? "C:\\new.tzx" : "C:\\new.tap";
 
   // All files into a new tape, then the tape packed into once more.

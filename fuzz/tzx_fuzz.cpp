@@ -58,7 +58,7 @@ void CheckEntries(const TapeModel& model, const uint8_t* image, size_t size) {
     if (e.inParvelForm)
       Check(e.unpackedSize == e.payloadLength());
     else if (e.writeHobetaHeader)
-      Check(e.unpackedSize == tape::HobetaHeader::kSize + body + e.hobetaPadding);
+      Check(e.unpackedSize == trdos::HobetaHeader::kSize + body + e.hobetaPadding);
     else
       Check(e.unpackedSize == body);
     Check(entryName(model, e, true, name).ok() && name.Length() <= kMaxListedName);

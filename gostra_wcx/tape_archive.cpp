@@ -26,7 +26,7 @@ bool ChecksumHolds(const TapeEntry& entry) {
 // The parts of an extracted entry, in order; straight from the mapped image.
 bool WriteParts(fileHandle& out, const TapeEntry& entry) {
   static const uint8_t zeros[256] = {};
-  if (entry.writeHobetaHeader && !out.Write(entry.hobetaHeader, HobetaHeader::kSize)) return false;
+  if (entry.writeHobetaHeader && !out.Write(entry.hobetaHeader, trdos::HobetaHeader::kSize)) return false;
   if (entry.dataBlock != nullptr && !out.Write(entry.payload(), entry.payloadLength())) return false;
   if (entry.trailerLength != 0 && !out.Write(entry.trailer, entry.trailerLength)) return false;
   return entry.hobetaPadding == 0 || out.Write(zeros, entry.hobetaPadding);
@@ -114,7 +114,7 @@ Status processEntry(const TapeArchive& archive, const TapeEntry& entry, int oper
   if (written) {
     // The creation time carries the header's parameters, so that packing the
     // file again can rebuild the header.
-    uint64_t creation = entry.headerless ? kHeaderlessMarker : encodeStamp(entry.trdosParams);
+    uint64_t creation = entry.headerless ? trdos::kHeaderlessMarker : trdos::encodeStamp(entry.trdosParams);
     uint64_t lastWrite = archive.lastWriteTime;
     written = out.SetTimes(&creation, nullptr, lastWrite != 0 ? &lastWrite : nullptr);
   }

@@ -174,26 +174,26 @@ void FillHobetaHeader(TapeEntry& entry, const TapeModel& model, uint32_t payload
   uint8_t* h = entry.hobetaHeader;
   if (entry.hasHeader) {
     const uint8_t* header = entry.header();
-    memcpy(h + HobetaHeader::kName, header + TapeHeader::kBlockName, HobetaHeader::kNameLength);
+    memcpy(h + trdos::HobetaHeader::kName, header + TapeHeader::kBlockName, trdos::HobetaHeader::kNameLength);
     uint8_t type = header[TapeHeader::kBlockType];
-    h[HobetaHeader::kType] = type == TapeHeader::kProgram ? 'B' : type == TapeHeader::kCode ? 'C' : type;
-    PutU16(h + HobetaHeader::kStart, static_cast<uint16_t>(entry.trdosParams));
-    PutU16(h + HobetaHeader::kLength, static_cast<uint16_t>(entry.trdosParams >> 16));
+    h[trdos::HobetaHeader::kType] = type == TapeHeader::kProgram ? 'B' : type == TapeHeader::kCode ? 'C' : type;
+    PutU16(h + trdos::HobetaHeader::kStart, static_cast<uint16_t>(entry.trdosParams));
+    PutU16(h + trdos::HobetaHeader::kLength, static_cast<uint16_t>(entry.trdosParams >> 16));
   } else {
     // "data" and the number in at most four digits (the last ones of a longer number).
     uint32_t digits = model.headerlessDigits < 4 ? model.headerlessDigits : 4;
-    memset(h, ' ', HobetaHeader::kNameLength);
+    memset(h, ' ', trdos::HobetaHeader::kNameLength);
     memcpy(h, "data", 4);
     uint32_t number = entry.headerlessNumber;
     for (uint32_t i = digits; i > 0; --i, number /= 10) h[4 + i - 1] = static_cast<uint8_t>('0' + number % 10);
-    h[HobetaHeader::kType] = 'C';
-    PutU16(h + HobetaHeader::kStart, 0);
-    PutU16(h + HobetaHeader::kLength, static_cast<uint16_t>(payload));
+    h[trdos::HobetaHeader::kType] = 'C';
+    PutU16(h + trdos::HobetaHeader::kStart, 0);
+    PutU16(h + trdos::HobetaHeader::kLength, static_cast<uint16_t>(payload));
   }
   uint32_t body = payload + entry.trailerLength;
-  PutU16(h + HobetaHeader::kPaddedLength, static_cast<uint16_t>((body + 255) & ~255u));
-  PutU16(h + HobetaHeader::kChecksum, hobetaChecksum(h));
-  entry.fitsHobeta = body <= HobetaHeader::kMaxPayload;
+  PutU16(h + trdos::HobetaHeader::kPaddedLength, static_cast<uint16_t>((body + 255) & ~255u));
+  PutU16(h + trdos::HobetaHeader::kChecksum, trdos::hobetaChecksum(h));
+  entry.fitsHobeta = body <= trdos::HobetaHeader::kMaxPayload;
 }
 
 }  // namespace
@@ -235,7 +235,7 @@ void deriveEntry(TapeEntry& entry, const TapeModel& model) {
     if (model.config.extractHobeta) {
       entry.writeHobetaHeader = true;
       entry.hobetaPadding = (256 - body % 256) % 256;
-      entry.unpackedSize += HobetaHeader::kSize + entry.hobetaPadding;
+      entry.unpackedSize += trdos::HobetaHeader::kSize + entry.hobetaPadding;
     }
     entry.unpackedSize += body;
   }

@@ -39,7 +39,7 @@ struct TapeEntry {
   uint32_t hobetaPadding = 0;
   bool writeHobetaHeader = false;
   bool fitsHobeta = false;
-  uint8_t hobetaHeader[tape::HobetaHeader::kSize] = {};
+  uint8_t hobetaHeader[trdos::HobetaHeader::kSize] = {};
   bool inParvelForm = false;
   uint8_t bsdosEntry[32] = {};           // a BS-DOS FileEntry (Parvel-compatible form)
 

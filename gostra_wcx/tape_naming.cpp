@@ -114,7 +114,7 @@ Status AppendTrdosName(String& out, const TapeModel& model, const TapeEntry& ent
   uint32_t count = TapeHeader::kBlockNameLength;
   while (count > 0 && bytes[count - 1] == ' ') --count;
   // A hobeta name has 8 characters; spaces inside them stay.
-  if (entry.writeHobetaHeader && count > tape::HobetaHeader::kNameLength) count = tape::HobetaHeader::kNameLength;
+  if (entry.writeHobetaHeader && count > trdos::HobetaHeader::kNameLength) count = trdos::HobetaHeader::kNameLength;
   // Without a prefix the name could be a Windows device, which would swallow the
   // extracted bytes; its first three characters are then escaped.
   uint32_t escapeFirst = model.config.numbering == kNumberingNone && NamesDevice(bytes, count) ? 3 : 0;
@@ -248,7 +248,7 @@ uint32_t skipNumberPrefix(const char* name, size_t length, const GostraConfig& c
 
 bool isHeaderlessName(const char* name, size_t length, uint64_t creationTime, const GostraConfig& config) {
   if (IsWordAndNumber(name, 0, length, "headerless")) return true;
-  if (creationTime != tape::kHeaderlessMarker) return false;
+  if (creationTime != trdos::kHeaderlessMarker) return false;
   return IsWordAndNumber(name, skipNumberPrefix(name, length, config), length, "data");
 }
 

@@ -47,20 +47,20 @@ bool HasTrailerAt(const uint8_t* bytes, uint32_t size, uint32_t at) {
 // A "$" file is taken as hobeta when its size is a whole number of sectors
 // after the header and the header's checksum holds.
 bool IsHobetaFile(const uint8_t* bytes, uint32_t size) {
-  return size % kSector == HobetaHeader::kSize &&
-         hobetaChecksum(bytes) == GetU16(bytes + HobetaHeader::kChecksum);
+  return size % kSector == trdos::HobetaHeader::kSize &&
+         trdos::hobetaChecksum(bytes) == GetU16(bytes + trdos::HobetaHeader::kChecksum);
 }
 
 void FromHobeta(const uint8_t* bytes, uint32_t size, const GostraConfig& config, PackedSource& out) {
-  const uint8_t* body = bytes + HobetaHeader::kSize;
-  uint32_t bodyLength = size - HobetaHeader::kSize;
-  uint32_t sectors = bytes[HobetaHeader::kPaddedLength + 1];
-  uint32_t start = GetU16(bytes + HobetaHeader::kStart);
-  uint32_t length = GetU16(bytes + HobetaHeader::kLength);
-  uint8_t typeCharacter = bytes[HobetaHeader::kType];
+  const uint8_t* body = bytes + trdos::HobetaHeader::kSize;
+  uint32_t bodyLength = size - trdos::HobetaHeader::kSize;
+  uint32_t sectors = bytes[trdos::HobetaHeader::kPaddedLength + 1];
+  uint32_t start = GetU16(bytes + trdos::HobetaHeader::kStart);
+  uint32_t length = GetU16(bytes + trdos::HobetaHeader::kLength);
+  uint8_t typeCharacter = bytes[trdos::HobetaHeader::kType];
   uint8_t name[TapeHeader::kBlockNameLength];
   memset(name, ' ', sizeof name);
-  memcpy(name, bytes + HobetaHeader::kName, HobetaHeader::kNameLength);
+  memcpy(name, bytes + trdos::HobetaHeader::kName, trdos::HobetaHeader::kNameLength);
 
   uint32_t payload = sectors * kSector;
   if (typeCharacter == 'B') {
@@ -79,14 +79,14 @@ void FromHobeta(const uint8_t* bytes, uint32_t size, const GostraConfig& config,
     uint8_t type = typeCharacter == 'C' ? TapeHeader::kCode : typeCharacter;
     PutHeader(out, type, name, length, start, kCodeParam2);
   }
-  out.payloadOffset = HobetaHeader::kSize;
+  out.payloadOffset = trdos::HobetaHeader::kSize;
   out.payloadLength = payload;  // at most the body: the size field equals it
 }
 
-void FromNameAndStamp(const TrdosName& name, const uint8_t* bytes, uint32_t size, DecodedStamp stamp,
+void FromNameAndStamp(const TrdosName& name, const uint8_t* bytes, uint32_t size, trdos::DecodedStamp stamp,
                       PackedSource& out) {
   uint8_t type = trdosBlockType(name);
-  bool hasStamp = stamp.kind == StampKind::Pair;
+  bool hasStamp = stamp.kind == trdos::StampKind::Pair;
   uint32_t low = stamp.pair & 0xFFFF, high = stamp.pair >> 16;
   uint32_t payload = size;
   uint32_t blockLength = size, param1, param2;
@@ -145,12 +145,12 @@ Status convertSource(const char* fileName, size_t nameLength, const uint8_t* byt
 
   TrdosName name = parseTrdosName(fileName, nameLength, config);
   if (name.hobeta && IsHobetaFile(bytes, size)) {
-    if (GetU16(bytes + HobetaHeader::kPaddedLength) != size - HobetaHeader::kSize)
+    if (GetU16(bytes + trdos::HobetaHeader::kPaddedLength) != size - trdos::HobetaHeader::kSize)
       return ShownWithCode(kBadHobetaSize, E_BAD_DATA).Because("Hobeta length disagrees with the file");
     FromHobeta(bytes, size, config, out);
     return Status::Success();
   }
-  FromNameAndStamp(name, bytes, size, decodeStamp(creationTime), out);
+  FromNameAndStamp(name, bytes, size, trdos::decodeStamp(creationTime), out);
   return Status::Success();
 }
 

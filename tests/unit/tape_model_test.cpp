@@ -141,7 +141,7 @@ TEST(TapeDerive, TrdosViewSizesTrailerAndHobetaHeader) {
   EXPECT_EQ(GetU16(h + 9), 300);
   EXPECT_EQ(GetU16(h + 11), 250);
   EXPECT_EQ(GetU16(h + 13), 512);  // 304 bytes in whole sectors
-  EXPECT_EQ(GetU16(h + 15), tape::hobetaChecksum(h));
+  EXPECT_EQ(GetU16(h + 15), trdos::hobetaChecksum(h));
   EXPECT_TRUE(game.fitsHobeta);
   EXPECT_FALSE(game.writeHobetaHeader);
 
@@ -241,18 +241,18 @@ TEST(TapeStamp, RoundTripsEveryPairAndRejectsNearMisses) {
   std::vector<uint32_t> values = {0, 1, 2, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
   for (int i = 0; i < 100000; ++i) values.push_back(random());
   for (uint32_t v : values) {
-    uint64_t stamp = tape::encodeStamp(v);
-    tape::DecodedStamp decoded = tape::decodeStamp(stamp);
-    ASSERT_EQ(decoded.kind, tape::StampKind::Pair) << v;
+    uint64_t stamp = trdos::encodeStamp(v);
+    trdos::DecodedStamp decoded = trdos::decodeStamp(stamp);
+    ASSERT_EQ(decoded.kind, trdos::StampKind::Pair) << v;
     ASSERT_EQ(decoded.pair, v);
-    EXPECT_EQ(tape::decodeStamp(stamp + 1).kind, tape::StampKind::Nothing) << v;
-    EXPECT_EQ(tape::decodeStamp(stamp - 1).kind, tape::StampKind::Nothing) << v;
+    EXPECT_EQ(trdos::decodeStamp(stamp + 1).kind, trdos::StampKind::Nothing) << v;
+    EXPECT_EQ(trdos::decodeStamp(stamp - 1).kind, trdos::StampKind::Nothing) << v;
   }
-  EXPECT_EQ(tape::encodeStamp(0), 120047616000100000ull);
-  EXPECT_EQ(tape::decodeStamp(tape::kHeaderlessMarker).kind, tape::StampKind::Headerless);
-  EXPECT_EQ(tape::decodeStamp(tape::encodeStamp(0) + 100000).kind, tape::StampKind::Nothing);  // even step
-  EXPECT_EQ(tape::decodeStamp(0).kind, tape::StampKind::Nothing);
-  EXPECT_EQ(tape::decodeStamp(tape::encodeStamp(0xFFFFFFFFu) + 200000).kind, tape::StampKind::Nothing);
+  EXPECT_EQ(trdos::encodeStamp(0), 120047616000100000ull);
+  EXPECT_EQ(trdos::decodeStamp(trdos::kHeaderlessMarker).kind, trdos::StampKind::Headerless);
+  EXPECT_EQ(trdos::decodeStamp(trdos::encodeStamp(0) + 100000).kind, trdos::StampKind::Nothing);  // even step
+  EXPECT_EQ(trdos::decodeStamp(0).kind, trdos::StampKind::Nothing);
+  EXPECT_EQ(trdos::decodeStamp(trdos::encodeStamp(0xFFFFFFFFu) + 200000).kind, trdos::StampKind::Nothing);
 }
 
 TEST(TapeFormat, StructureCheck) {

@@ -354,7 +354,7 @@ TEST(TapeNamesBack, NumberPrefixes) {
 
 TEST(TapeNamesBack, HeaderlessNames) {
   GostraConfig config = GostraDefaults();
-  const uint64_t marker = tape::kHeaderlessMarker;
+  const uint64_t marker = trdos::kHeaderlessMarker;
   struct Case {
     const char* name;
     uint64_t creation;

@@ -26,8 +26,8 @@ using fixtures::TapData;
 using fixtures::TapHeader;
 using tape::TapeHeader;
 
-constexpr uint64_t kMarker = tape::kHeaderlessMarker;
-uint64_t Stamp(uint32_t low, uint32_t high) { return tape::encodeStamp(low | high << 16); }
+constexpr uint64_t kMarker = trdos::kHeaderlessMarker;
+uint64_t Stamp(uint32_t low, uint32_t high) { return trdos::encodeStamp(low | high << 16); }
 
 // What a source became, in the terms of the tape: its header (empty when none)
 // and its payload.
@@ -138,7 +138,7 @@ TEST(TapePackSources, EachKindOfSourceGivesItsHeader) {
 TEST(TapePackSources, RefusalsCarryTheirCodeAndMessage) {
   Bytes wrongSize = HobetaFile("S", 'C', 0, 10, Pattern(10, 1));
   wrongSize[14] = 2;  // two sectors claimed, one present; the checksum made right again
-  uint16_t check = tape::hobetaChecksum(wrongSize.data());
+  uint16_t check = trdos::hobetaChecksum(wrongSize.data());
   wrongSize[15] = static_cast<uint8_t>(check);
   wrongSize[16] = static_cast<uint8_t>(check >> 8);
   Packed bad = Convert("S.$C", wrongSize);
@@ -265,7 +265,7 @@ Extracted Extract(const TapeModel& model, const TapeEntry& entry) {
   out.bytes.insert(out.bytes.end(), entry.trailer, entry.trailer + entry.trailerLength);
   out.bytes.resize(out.bytes.size() + entry.hobetaPadding, 0);
   EXPECT_EQ(out.bytes.size(), entry.unpackedSize);
-  out.creation = entry.headerless ? kMarker : tape::encodeStamp(entry.trdosParams);
+  out.creation = entry.headerless ? kMarker : trdos::encodeStamp(entry.trdosParams);
   return out;
 }
 
