@@ -218,7 +218,5 @@ function(add_test_fixtures)
   # heap refused (tests/heap/refusing_heap.h); native builds only.
   if(NOT WIN32)
     add_library(refusing_heap STATIC ${PROJECT_SOURCE_DIR}/tests/heap/refusing_heap.cpp)
-    target_link_options(refusing_heap INTERFACE
-      -Wl,--wrap=_ZN2os13HeapAllocZeroEm -Wl,--wrap=_ZN2os15HeapReAllocZeroEPvmm)
   endif()
 endfunction()

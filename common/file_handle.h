@@ -60,7 +60,6 @@ class fileHandle {
   uint8_t* MutableView() { return view_; }
   uint64_t MappedSize() const { return mappedSize_; }
   bool IsEmptyMapping() const { return mapping_ == kEmptyMarker; }
-  bool IsMapped() const { return mapping_ != 0; }
   uint32_t LastError() const { return lastError_; }
   // The OS file handle, for operations this class does not wrap.
   void* OsHandle() const;

@@ -14,6 +14,11 @@
 
 #include "common/dialog_forms.h"
 #include "common/os.h"
+#include "tests/native/heap_hook.h"
+
+extern "C" {
+std::atomic<NativeHeapHook> gNativeHeapRefuses{nullptr};
+}
 
 namespace os {
 namespace {
@@ -41,11 +46,17 @@ Quarantine& TheQuarantine() {
   return quarantine;
 }
 
+bool Refused() {
+  NativeHeapHook refuses = gNativeHeapRefuses.load();
+  return refuses != nullptr && refuses();
+}
+
 }  // namespace
 
-void* HeapAllocZero(size_t bytes) { return calloc(1, bytes); }
+void* HeapAllocZero(size_t bytes) { return Refused() ? nullptr : calloc(1, bytes); }
 
 void* HeapReAllocZero(void* block, size_t oldBytes, size_t newBytes) {
+  if (Refused()) return nullptr;
   auto* moved = static_cast<unsigned char*>(realloc(block, newBytes));
   if (moved != nullptr && newBytes > oldBytes) memset(moved + oldBytes, 0, newBytes - oldBytes);
   return moved;

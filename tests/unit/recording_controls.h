@@ -20,7 +20,7 @@ struct Control {
   int selection = -1;
 };
 
-class RecordingControls : public DialogControls {
+class RecordingControls final : public DialogControls {
  public:
   explicit RecordingControls(DialogLogic& logic) : logic_(logic) {}
 
