@@ -5,6 +5,7 @@
 
 #include "common/bytes.h"
 #include "common/fatal.h"
+#include "common/legacy_texts.h"
 #include "common/os.h"
 #include "common/unique.h"
 
@@ -27,7 +28,6 @@ const DiskFormat kFormats[kDiskFormatCount] = {
 
 const char kTooSmall[] = "Template must contain at least a boot sector and FAT.";
 const char kBadGeometry[] = "Invalid disk format (bad tracks*sectors*sides value)";
-const char kImageBelowDisk[] = "Error IT02 (Invalid disk format)";
 const char kUnusable[] = "Unusable template (template is corrupt)";
 const char kTemplateCutShort[] = "template ends before its system or data sectors";
 const char kTemplateTableUnusable[] = "template's directory table beyond its FAT";
@@ -62,15 +62,13 @@ bool IsFatSector(const Volume& volume, uint32_t sector) {
   return false;
 }
 
-uint32_t DirTableSectorOf(const uint8_t* boot) { return GetU16(boot + BootSector::kDirTableSector); }
-
 // The template's directory table is taken over even when no chain reaches it:
 // without it the new image would lose the template's directories.
 bool MustCopy(const TemplateAnalysis& analysis, uint32_t sector, bool withFatSectors) {
   if (sector >= analysis.volume.sectorCount) return false;
   if (sector < fatEntryCount(analysis.volume) && FatEntry::IsChainMember(TemplateEntry(analysis, sector)))
     return true;
-  if (sector == DirTableSectorOf(analysis.bytes)) return true;
+  if (sector == BootSector::DirTableSector(analysis.bytes)) return true;
   return withFatSectors && IsFatSector(analysis.volume, sector);
 }
 
@@ -114,7 +112,7 @@ void GiveNewIdentity(uint8_t* image) {
 // A directory table in a sector the FAT does not describe: an image made from
 // such a template would be refused when it is opened for packing.
 bool HasUsableDirTable(const TemplateAnalysis& analysis) {
-  return DirTableSectorOf(analysis.bytes) < fatEntryCount(analysis.volume);
+  return BootSector::DirTableSector(analysis.bytes) < fatEntryCount(analysis.volume);
 }
 
 void SetGeometry(uint8_t* boot, const DiskFormat& format) {
@@ -149,7 +147,7 @@ Status analyseTemplate(TemplateAnalysis& analysis, const uint8_t* bytes, uint64_
   }
   // The directory table is needed as much as the FAT; a table beyond the
   // template's sectors makes it unusable rather than an image that cannot open.
-  uint32_t dirTable = DirTableSectorOf(bytes);
+  uint32_t dirTable = BootSector::DirTableSector(bytes);
   if (dirTable < entries && dirTable > highest) highest = dirTable;
   analysis.firstReserved = entries;
   for (uint32_t sector = 1; sector < entries; ++sector) {
@@ -173,12 +171,12 @@ Status analyseTemplate(TemplateAnalysis& analysis, const uint8_t* bytes, uint64_
 }
 
 Status checkTemplateWithFormat(TemplateAnalysis& analysis, const DiskFormat& format) {
-  if (analysis.minSectors == 0 || analysis.firstReserved == 0) FatalError("error 711");
+  if (analysis.minSectors == 0 || analysis.firstReserved == 0) FatalError(legacy_text::kTemplateNotAnalysed);
   uint64_t product = uint64_t{format.trackCount} * format.sectorsPerTrack * format.sideCount;
   if (product != format.diskSectors || format.diskSectors < 1 || format.diskSectors > kMaxSectors)
     return Status::Message(kBadGeometry).Because("format's geometry contradicts itself");
   if (format.imageSectors < format.diskSectors)
-    return Status::Message(kImageBelowDisk).Because("format's image smaller than its disk");
+    return Status::Message(legacy_text::kImageBelowDisk).Because("format's image smaller than its disk");
   // The new image keeps the template's FAT: a disk with a shorter FAT of its
   // own is too small for it.
   uint32_t needed = analysis.minSectors;
@@ -202,7 +200,7 @@ Status checkTemplateWithFormat(TemplateAnalysis& analysis, const DiskFormat& for
 }
 
 Status checkTemplateAlone(TemplateAnalysis& analysis) {
-  if (analysis.minSectors == 0 || analysis.firstReserved == 0) FatalError("error 711b");
+  if (analysis.minSectors == 0 || analysis.firstReserved == 0) FatalError(legacy_text::kTemplateNotAnalysedForFormat);
   if (analysis.volume.sectorCount < analysis.minSectors) return Status::Message(kUnusable).Because(kTemplateCutShort);
   if (!HasUsableDirTable(analysis)) return Status::Message(kUnusable).Because(kTemplateTableUnusable);
   // A geometry that claims more sectors than a FAT can describe cannot be laid
@@ -226,8 +224,8 @@ void buildBlankImage(uint8_t* image, const DiskFormat& format) {
     if (copy1[part] + 1 > systemEnd) systemEnd = copy1[part] + 1;
     if (copy2[part] + 1 > systemEnd) systemEnd = copy2[part] + 1;
   }
-  if (parts < 1 || parts > Fat::kParts || format.imageSectors < systemEnd) FatalError("error 612");
-  if (format.imageSectors < format.diskSectors) FatalError("error 614");
+  if (parts < 1 || parts > Fat::kParts || format.imageSectors < systemEnd) FatalError(legacy_text::kFormatLayoutImpossible);
+  if (format.imageSectors < format.diskSectors) FatalError(legacy_text::kFormatImageBelowDisk);
   memset(image, 0, size_t{format.imageSectors} * kSectorSize);
   for (uint32_t sector = format.diskSectors; sector < format.imageSectors; ++sector)
     FillSector(image, sector, 0xFF);

@@ -93,8 +93,4 @@ int32_t fileLength(const DirNode& node);
 // 00:00:00 for a node that has neither.
 uint32_t entryDateTime(const DirNode& node);
 
-// The DirDescriptor of directory `d` in the image, or null when the directory
-// table lies outside it.
-const uint8_t* dirDescriptor(const Volume& volume, uint32_t d);
-
 }  // namespace bsdos

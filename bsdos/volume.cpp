@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bsdos/view.h"
+#include "common/dos_time.h"
 #include "common/fatal.h"
 #include "common/heap.h"
 
@@ -63,6 +64,17 @@ void setFatEntry(Volume& volume, uint32_t sector, uint16_t value) {
   PutU16(volume.fat + 2 * sector, value);
 }
 
+const uint8_t* DescriptorOf(const Volume& volume, uint32_t d) {
+  if (d >= DirTable::kDirectories) FatalError("Index out of DirTable");
+  uint32_t tableSector = DirTableSectorOf(volume);
+  if (tableSector >= volume.sectorCount) return nullptr;
+  return DirDescriptor::In(SectorAt(volume, tableSector), d);
+}
+
+uint8_t* DescriptorOf(Volume& volume, uint32_t d) {
+  return const_cast<uint8_t*>(DescriptorOf(static_cast<const Volume&>(volume), d));
+}
+
 Volume::~Volume() { tearDownVolume(*this); }
 
 void tearDownVolume(Volume& volume) {
@@ -118,12 +130,10 @@ Status openVolume(Volume& volume, uint8_t* image, uint64_t size, bool checkDirTa
   if (checkDirTable) {
     // The table must lie on the disk the FAT describes: a table in a sector
     // without a FAT entry is a geometry that contradicts itself.
-    uint32_t tableSector = GetU16(boot + BootSector::kDirTableSector);
-    if (tableSector >= addressableSectors(volume))
+    if (DirTableSectorOf(volume) >= addressableSectors(volume))
       return Status::Refused(E_BAD_ARCHIVE, "directory table outside the FAT's disk");
-    const uint8_t* table = SectorAt(volume, tableSector);
     for (uint32_t d = 0; d < DirTable::kDirectories; ++d)
-      if (!DirDescriptor::BitsAgree(table + d * DirDescriptor::kSize))
+      if (!DirDescriptor::BitsAgree(DescriptorOf(volume, d)))
         return Status::Refused(E_BAD_ARCHIVE, "directory descriptor's bits disagree");
   }
   return Status::Success();
@@ -227,12 +237,10 @@ uint32_t readChainRun(ChainReader& reader, const uint8_t** bytes) {
 
 Status openDirectory(ChainReader& reader, const Volume& volume, uint32_t dirNumber,
                      bool includeDeleted) {
-  if (dirNumber >= DirTable::kDirectories) FatalError("Index out of DirTable");
   // Checked here as well: a volume opened without the directory-table check
   // (templates) has not looked at this sector number.
-  uint32_t tableSector = GetU16(volume.image + BootSector::kDirTableSector);
-  if (tableSector >= volume.sectorCount) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
-  const uint8_t* descriptor = SectorAt(volume, tableSector) + dirNumber * DirDescriptor::kSize;
+  const uint8_t* descriptor = DescriptorOf(volume, dirNumber);
+  if (descriptor == nullptr) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
   if (!DirDescriptor::Exists(descriptor)) return Status::Refused(E_BAD_ARCHIVE, "directory does not exist");
   uint32_t firstSector = DirDescriptor::FirstSector(descriptor);
   if (firstSector >= addressableSectors(volume)) return Status::Refused(E_BAD_ARCHIVE, kDirectoryOutsideDisk);
@@ -281,41 +289,10 @@ int32_t fileEntryLength(const Volume& volume, const uint8_t* fileEntry) {
   return static_cast<int32_t>(reader.length);
 }
 
-uint32_t sanitiseDateTime(uint32_t value) {
-  using D = DosDateTime;
-  uint32_t seconds = (value >> D::kSecondsShift) & D::kSecondsMask;
-  uint32_t minutes = (value >> D::kMinutesShift) & D::kMinutesMask;
-  uint32_t hours = (value >> D::kHoursShift) & D::kHoursMask;
-  uint32_t day = (value >> D::kDayShift) & D::kDayMask;
-  uint32_t month = (value >> D::kMonthShift) & D::kMonthMask;
-  uint32_t year = (value >> D::kYearShift) & D::kYearMask;
-  if (seconds > 29) seconds = 29;
-  if (minutes > 59) minutes = 59;
-  if (hours > 23) hours = 23;
-  if (day < 1) day = 1;
-  if (month < 1) month = 1;
-  if (month > 12) month = 12;
-  return seconds << D::kSecondsShift | minutes << D::kMinutesShift | hours << D::kHoursShift |
-         day << D::kDayShift | month << D::kMonthShift | year << D::kYearShift;
-}
-
-uint32_t withDayInMonth(uint32_t value) {
-  using D = DosDateTime;
-  value = sanitiseDateTime(value);
-  uint32_t day = (value >> D::kDayShift) & D::kDayMask;
-  uint32_t month = (value >> D::kMonthShift) & D::kMonthMask;
-  uint32_t year = 1980 + ((value >> D::kYearShift) & D::kYearMask);
-  static const uint8_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-  uint32_t last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-  if (day <= last) return value;
-  return (value & ~(uint32_t{D::kDayMask} << D::kDayShift)) | last << D::kDayShift;
-}
-
 static_assert(FileEntry::kDateTime == DirHeader::kDateTime, "one reader for both records");
 
 uint32_t entryDateTime(const uint8_t* record) {
-  return sanitiseDateTime(record != nullptr ? GetU32(record + FileEntry::kDateTime) : 0);
+  return SanitiseDosTime(record != nullptr ? GetU32(record + FileEntry::kDateTime) : 0);
 }
 
 }  // namespace bsdos

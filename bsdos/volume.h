@@ -60,6 +60,13 @@ inline uint32_t addressableSectors(const Volume& volume) {
   return volume.sectorCount < entries ? volume.sectorCount : entries;
 }
 
+// The sector of the directory table, as the boot sector names it.
+inline uint32_t DirTableSectorOf(const Volume& volume) { return BootSector::DirTableSector(volume.image); }
+// The DirDescriptor of directory `d` in the image, or null when the directory
+// table lies outside it.
+const uint8_t* DescriptorOf(const Volume& volume, uint32_t d);
+uint8_t* DescriptorOf(Volume& volume, uint32_t d);
+
 // The FatEntry of `sector` in the working FAT; a sector the FAT has no entry
 // for is an internal error ("Index out of FAT").
 uint16_t fatEntry(const Volume& volume, uint32_t sector);
@@ -125,12 +132,6 @@ Status openFileData(ChainReader& reader, const Volume& volume, const uint8_t* fi
 // The length of a FileEntry's data, or -1 when the chain of a live entry is invalid.
 int32_t fileEntryLength(const Volume& volume, const uint8_t* fileEntry);
 
-// An MS-DOS date and time with every field brought into range (the year kept).
-uint32_t sanitiseDateTime(uint32_t dosDateTime);
-// The same with the day brought within its month (31 February becomes the 28th
-// or 29th): a day that its month lacks has no file time, and a file's copy must
-// still get one.
-uint32_t withDayInMonth(uint32_t dosDateTime);
 // The sanitised dateTime of a FileEntry or DirHeader (both at offset 1); a null
 // record reads as 0, i.e. 1980-01-01 00:00:00.
 uint32_t entryDateTime(const uint8_t* record);

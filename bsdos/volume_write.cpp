@@ -23,12 +23,6 @@ constexpr uint16_t kContinuesTo = FatEntry::kInUse | FatEntry::kContinues;
 
 uint8_t* SectorAt(Volume& volume, uint32_t sector) { return volume.image + size_t{sector} * kSectorSize; }
 
-uint32_t DirTableSector(const Volume& volume) { return GetU16(volume.image + BootSector::kDirTableSector); }
-
-uint8_t* Descriptor(Volume& volume, uint32_t d) {
-  return SectorAt(volume, DirTableSector(volume)) + d * DirDescriptor::kSize;
-}
-
 // The sectors that may be handed out lie below this: in the image, described
 // by the FAT, and short of the FAT's last entry, which BS-DOS needs for the
 // end mark of a disk that fills its FAT.
@@ -94,7 +88,7 @@ void MarkChain(const Volume& volume, uint32_t sector, PickedSectors& marked) {
 // sector is walked once, however many chains run into it.
 void MarkLiveChains(const Volume& volume, PickedSectors& marked) {
   for (uint32_t d = 0; d < DirTable::kDirectories; ++d) {
-    const uint8_t* descriptor = volume.image + size_t{DirTableSector(volume)} * kSectorSize + d * DirDescriptor::kSize;
+    const uint8_t* descriptor = DescriptorOf(volume, d);
     if (!DirDescriptor::Exists(descriptor)) continue;
     MarkChain(volume, DirDescriptor::FirstSector(descriptor), marked);
     ChainReader reader;
@@ -111,7 +105,7 @@ void PutDirName(uint8_t* header, const char* name, size_t length, bool strip) {
 
 bool LowestFreeNumber(Volume& volume, uint32_t* number) {
   for (uint32_t d = 0; d < DirTable::kDirectories; ++d) {
-    if (!DirDescriptor::Exists(Descriptor(volume, d))) {
+    if (!DirDescriptor::Exists(DescriptorOf(volume, d))) {
       *number = d;
       return true;
     }
@@ -152,7 +146,7 @@ Status FindFreeSlot(DirNode& directory, uint8_t** slot) {
   uint32_t offset = directory.slotOffset;
   uint32_t steps = directory.slotSteps;
   if (sector == 0) {
-    sector = DirDescriptor::FirstSector(Descriptor(volume, static_cast<uint32_t>(directory.dirNumber)));
+    sector = DirDescriptor::FirstSector(DescriptorOf(volume, static_cast<uint32_t>(directory.dirNumber)));
     offset = 0;
     steps = 0;
     if (sector == 0) return Status::Refused(E_BAD_ARCHIVE, "directory starts at sector 0");
@@ -231,14 +225,14 @@ void ReattachSubdirectories(Volume& volume, const DirNode& directory) {
 }  // namespace
 
 bool isSystemSector(const Volume& volume, uint32_t sector) {
-  if (sector == 0 || sector == DirTableSector(volume)) return true;
+  if (sector == 0 || sector == DirTableSectorOf(volume)) return true;
   for (uint32_t part = 0; part < volume.fatSectorCount; ++part)
     if (sector == volume.fatCopy1Sectors[part] || sector == volume.fatCopy2Sectors[part]) return true;
   return false;
 }
 
 Status checkWritable(const Volume& volume) {
-  uint32_t table = DirTableSector(volume);
+  uint32_t table = DirTableSectorOf(volume);
   if (table >= volume.sectorCount) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
   for (uint32_t part = 0; part < volume.fatSectorCount; ++part) {
     for (uint32_t sector : {volume.fatCopy1Sectors[part], volume.fatCopy2Sectors[part]}) {
@@ -308,7 +302,7 @@ Status writeData(Volume& volume, const uint8_t* bytes, uint32_t length, uint32_t
 
 Status writeDirectory(Volume& volume, uint32_t number, uint32_t parent, const char* name, size_t length, bool strip,
                       uint32_t dateTime) {
-  if (DirTableSector(volume) >= volume.sectorCount) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
+  if (DirTableSectorOf(volume) >= volume.sectorCount) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
   uint32_t limit = SectorLimit(volume);
   uint32_t sector = 1;
   while (sector < limit && !IsFreeForUse(volume, sector)) ++sector;
@@ -322,7 +316,7 @@ Status writeDirectory(Volume& volume, uint32_t number, uint32_t parent, const ch
   PutDirName(header, name, length, strip);
   setFatEntry(volume, sector, FatEntry::kFullLastSector);
 
-  uint8_t* descriptor = Descriptor(volume, number);
+  uint8_t* descriptor = DescriptorOf(volume, number);
   uint8_t nameCheck = 0;
   for (uint32_t i = 0; i < DirHeader::kNameCheckLength; ++i) nameCheck ^= header[DirHeader::kDirName + i];
   descriptor[DirDescriptor::kExists] = DirDescriptor::kExistsMark;
@@ -349,7 +343,7 @@ Status createDirectoryAt(DirNode& node, const char* name, size_t length, const c
   if (node.dirNumber < 0) return Status::Message(legacy_text::kNotADirectoryNode);
   Volume& volume = *node.volume;
   uint32_t number = static_cast<uint32_t>(node.dirNumber);
-  if (DirDescriptor::Exists(Descriptor(volume, number))) return Status::Message(legacy_text::kDirectoryExists);
+  if (DirDescriptor::Exists(DescriptorOf(volume, number))) return Status::Message(legacy_text::kDirectoryExists);
   if (node.createdName.Length() != 0) return Status::Message(legacy_text::kCreatedNameTwice);
   Status status = writeDirectory(volume, number, number, name, length, false, dateTime);
   if (status.ok()) status = setDirectory(node, number);
@@ -398,7 +392,7 @@ Status deleteEntry(DirNode& node) {
   Volume& volume = *node.volume;
   if (node.isDirectory) {
     uint32_t number = static_cast<uint32_t>(node.dirNumber);
-    uint8_t* descriptor = Descriptor(volume, number);
+    uint8_t* descriptor = DescriptorOf(volume, number);
     uint16_t word = GetU16(descriptor + DirDescriptor::kFirstSector);
     if (node.dirHeader != nullptr) ReattachSubdirectories(volume, node);
     descriptor[DirDescriptor::kExists] = 0;

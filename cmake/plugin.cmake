@@ -28,6 +28,7 @@ set(COMMON_PORTABLE_SOURCES
   ${PROJECT_SOURCE_DIR}/common/utf.cpp
   ${PROJECT_SOURCE_DIR}/common/source_list.cpp
   ${PROJECT_SOURCE_DIR}/common/trdos_file.cpp
+  ${PROJECT_SOURCE_DIR}/common/dos_time.cpp
   ${PROJECT_SOURCE_DIR}/common/image_update.cpp
   ${PROJECT_SOURCE_DIR}/common/host_name_dialog.cpp
 )
@@ -40,7 +41,7 @@ set(COMMON_WINDOWS_SOURCES
   ${PROJECT_SOURCE_DIR}/common/folder_files_win.cpp
   ${PROJECT_SOURCE_DIR}/common/system_path_win.cpp
   ${PROJECT_SOURCE_DIR}/common/file_ops_win.cpp
-  ${PROJECT_SOURCE_DIR}/common/file_times_win.cpp
+  ${PROJECT_SOURCE_DIR}/common/dos_time_win.cpp
   ${PROJECT_SOURCE_DIR}/common/host_record_win.cpp
 )
 # Everything of the POSIX side but the process's own services (os_posix.cpp in
@@ -51,7 +52,7 @@ set(COMMON_POSIX_SOURCES
   ${PROJECT_SOURCE_DIR}/common/settings_posix.cpp
   ${PROJECT_SOURCE_DIR}/common/system_path_posix.cpp
   ${PROJECT_SOURCE_DIR}/common/file_ops_posix.cpp
-  ${PROJECT_SOURCE_DIR}/common/file_times_posix.cpp
+  ${PROJECT_SOURCE_DIR}/common/dos_time_posix.cpp
   ${PROJECT_SOURCE_DIR}/common/host_record_posix.cpp
   ${PROJECT_SOURCE_DIR}/common/host_services.cpp
   ${PROJECT_SOURCE_DIR}/common/about_box_posix.cpp

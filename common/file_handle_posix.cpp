@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/dos_time.h"
 #include "common/file_handle.h"
 #include "common/heap.h"
 #include "common/legacy_texts.h"
@@ -16,8 +17,6 @@
 namespace {
 
 constexpr uint64_t kPieceSize = uint64_t{1} << 30;  // transfers are split at 1 GiB
-// 100-ns units between 1601-01-01 (file times) and 1970-01-01 (Unix time).
-constexpr int64_t kUnixEpochAsFileTime = 116444736000000000ll;
 
 uint32_t ErrorCode(int error) { return error == ENOMEM ? kOsErrorNotEnoughMemory : static_cast<uint32_t>(error); }
 

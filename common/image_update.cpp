@@ -2,6 +2,7 @@
 
 #include "common/fatal.h"
 #include "common/file_ops.h"
+#include "common/string.h"
 #include "common/unique.h"
 
 namespace {
@@ -12,16 +13,9 @@ constexpr int kCopyNameAttempts = 5;
 // "<image>.<unique number>.temp": beside the image, so that the replacement is
 // a rename within one folder.
 Status AppendCopySuffix(SystemPath& path) {
-  char number[12];
-  uint32_t unique = StirWithTime();
-  uint32_t at = sizeof number - 1;
-  number[at] = 0;
-  do {
-    number[--at] = static_cast<char>('0' + unique % 10);
-    unique /= 10;
-  } while (unique != 0);
-  number[--at] = '.';
-  Status result = path.Append(number + at);
+  char number[kMaxDecimalDigits + 2] = {'.'};
+  WriteDecimal(number + 1, StirWithTime());
+  Status result = path.Append(number);
   if (result.ok()) result = path.Append(".temp");
   return result;
 }

@@ -76,7 +76,7 @@ Status ConvertAll(TapeAppend& append, const char* srcPath, const char* addList, 
 // must learn that the image may end in a broken block.
 Status CutBack(fileHandle& image, uint64_t size, Status failure) {
   if (image.Seek(static_cast<int64_t>(size)) && image.SetEnd()) return failure;
-  return ShownWithCode(kEndMayBeDamaged, failure.hostCode);
+  return Status::Message(kEndMayBeDamaged).WithCode(failure.hostCode);
 }
 
 // The appended blocks in one write, and on the disk before the call succeeds.

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "common/error_display.h"
-#include "common/file_times.h"
+#include "common/dos_time.h"
 #include "common/heap.h"
 #include "common/unique.h"
 #include "common/wcx.h"

@@ -44,12 +44,12 @@ Status outlineTape(TapeModel& model, const uint8_t* image, uint64_t size) {
   model.form = walk.reader().form();
   model.outlinedCount = count;
   model.headerlessCount = headerless;
-  model.headerlessDigits = decimalDigits(headerless);
+  model.headerlessDigits = DecimalDigits(headerless);
   Status numbered = checkNumbering(model.config, count);
   if (numbered.failed()) return numbered;
   if (walk.reader().stoppedEarly())
-    return ShownWithCode(kTapeCorrupted, E_BAD_ARCHIVE).Because("TZX block cut short or of no known kind");
-  if (walk.reader().sawPositionDependent()) return ShownWithCode(kCannotDeleteWithJumps, E_NOT_SUPPORTED);
+    return Status::Message(kTapeCorrupted).WithCode(E_BAD_ARCHIVE).Because("TZX block cut short or of no known kind");
+  if (walk.reader().sawPositionDependent()) return Status::Message(kCannotDeleteWithJumps).WithCode(E_NOT_SUPPORTED);
   return Status::Success();
 }
 
@@ -108,7 +108,7 @@ Status keepEntries(const TapeModel& model, const uint8_t* image, uint64_t size, 
     // A TAP tape whose last block runs past its end (a TZX tape's walk stops
     // before such a block, and outlining refuses it).
     if (entry.dataBlock != nullptr && OffsetOf(image, entry.dataBlock) + entry.dataBlockLength > size)
-      return ShownWithCode(kTapeCorrupted, E_BAD_ARCHIVE).Because("last data block cut short");
+      return Status::Message(kTapeCorrupted).WithCode(E_BAD_ARCHIVE).Because("last data block cut short");
     if (!names.Contains(name.Data(), name.Length())) continue;
     // Its header block, then its data block, each with what precedes its flag.
     if (entry.headerBlock != nullptr)

@@ -40,12 +40,6 @@ Status TapeEntries::Append(TapeEntry** added) {
   return Status::Success();
 }
 
-uint32_t decimalDigits(uint32_t value) {
-  uint32_t digits = 0;
-  for (; value != 0; value /= 10) ++digits;
-  return digits;
-}
-
 TapeForm tapeFormOf(const uint8_t* bytes, uint64_t size) {
   return tzx::hasSignature(bytes, size) ? TapeForm::Tzx : TapeForm::Tap;
 }
@@ -184,8 +178,7 @@ void FillHobetaHeader(TapeEntry& entry, const TapeModel& model, uint32_t payload
     uint32_t digits = model.headerlessDigits < 4 ? model.headerlessDigits : 4;
     memset(h, ' ', trdos::HobetaHeader::kNameLength);
     memcpy(h, "data", 4);
-    uint32_t number = entry.headerlessNumber;
-    for (uint32_t i = digits; i > 0; --i, number /= 10) h[4 + i - 1] = static_cast<uint8_t>('0' + number % 10);
+    WriteDigits(h + 4, entry.headerlessNumber, digits, 10);
     h[trdos::HobetaHeader::kType] = 'C';
     PutU16(h + trdos::HobetaHeader::kStart, 0);
     PutU16(h + trdos::HobetaHeader::kLength, static_cast<uint16_t>(payload));
@@ -262,7 +255,7 @@ Status parseImage(TapeModel& model, const uint8_t* bytes, uint64_t size) {
     TapeEntry* entry = model.entries.At(i);
     if (entry->headerBlock == nullptr) entry->headerlessNumber = ++model.headerlessCount;
   }
-  model.headerlessDigits = decimalDigits(model.headerlessCount);
+  model.headerlessDigits = DecimalDigits(model.headerlessCount);
   for (uint32_t i = 0; i < count; ++i) {
     TapeEntry* entry = model.entries.At(i);
     entry->index = i;

@@ -80,7 +80,7 @@ struct TapeModel {
   uint32_t dosTime = 0;           // the image's last write, MS-DOS date << 16 | time
   TapeEntries entries;
   uint32_t headerlessCount = 0;
-  uint32_t headerlessDigits = 0;  // decimal digits of headerlessCount; 0 when 0
+  uint32_t headerlessDigits = 0;  // decimal digits of headerlessCount
   uint32_t outlinedCount = 0;     // a tape outlined for deleting: its entries, not kept
 };
 
@@ -157,7 +157,6 @@ class TapeBlockWalk {
 // (`index`, and `headerlessNumber` for an entry without header) and the
 // model's configuration, dosTime and headerlessDigits.
 void deriveEntry(TapeEntry& entry, const TapeModel& model);
-uint32_t decimalDigits(uint32_t value);  // 0 for 0
 
 // Groups the blocks of `bytes` (size below 2^31) into entries and derives every
 // entry's values from `config` and `dosTime`. 13 for a broken block structure,

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/counting_set.h"
+#include "common/legacy_texts.h"
 #include "common/naming.h"
 
 using tape::TapeHeader;
@@ -16,7 +17,6 @@ const char kFilenameTooLong[] = "Filename too long";
 
 namespace {
 
-const char kHexDigits[] = "0123456789ABCDEF";
 constexpr uint32_t kMaxHeaderlessDigits = 10;
 
 bool IsDecimalDigit(uint8_t c) { return c >= '0' && c <= '9'; }
@@ -25,12 +25,6 @@ int UpperHexValue(uint8_t c) { return IsDecimalDigit(c) ? c - '0' : c - 'A' + 10
 uint8_t FoldCase(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
 
 bool NeedsEscape(uint8_t c) { return EscapeSet::Contains(c) || c >= 0x7F || c == '#'; }
-
-uint32_t DecimalDigits(uint64_t value) {
-  uint32_t digits = 1;
-  for (; value >= 10; value /= 10) ++digits;
-  return digits;
-}
 
 // A TR-DOS name is short (at most 3 + 24 + 30 + 5 characters), so it is formed
 // here and given to the String in one piece: naming every entry is what opening
@@ -58,8 +52,7 @@ struct NameText {
       Put(static_cast<char>(c));
   }
   void PutNumber(uint32_t value, uint32_t digits, bool decimal) {
-    uint32_t base = decimal ? 10 : 16;
-    for (uint32_t k = digits; k-- > 0; value /= base) text[length + k] = kHexDigits[value % base];
+    WriteDigits(text + length, value, digits, decimal ? 10 : 16);
     length += digits;
   }
 };
@@ -84,7 +77,7 @@ Status PutNumberPrefix(NameText& out, const TapeModel& model, const TapeEntry& e
   const GostraConfig& config = model.config;
   if (config.numbering == kNumberingNone) return Status::Success();
   // checkNames refuses images that would need more.
-  if (entry.index >= kMaxNumberedEntries) return Status::Message("Internal error GN39");
+  if (entry.index >= kMaxNumberedEntries) return Status::Message(legacy_text::kNumberPrefixPastLimit);
   bool hex = config.numbering == kNumberingHex;
   out.PutNumber(entry.index, hex ? 2 : 3, !hex);
   PutSeparator(out, config);

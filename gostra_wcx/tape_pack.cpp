@@ -146,7 +146,7 @@ Status convertSource(const char* fileName, size_t nameLength, const uint8_t* byt
   TrdosName name = parseTrdosName(fileName, nameLength, config);
   if (name.hobeta && IsHobetaFile(bytes, size)) {
     if (GetU16(bytes + trdos::HobetaHeader::kPaddedLength) != size - trdos::HobetaHeader::kSize)
-      return ShownWithCode(kBadHobetaSize, E_BAD_DATA).Because("Hobeta length disagrees with the file");
+      return Status::Message(kBadHobetaSize).WithCode(E_BAD_DATA).Because("Hobeta length disagrees with the file");
     FromHobeta(bytes, size, config, out);
     return Status::Success();
   }
@@ -157,7 +157,7 @@ Status convertSource(const char* fileName, size_t nameLength, const uint8_t* byt
 TapeAppend::~TapeAppend() { Free(bytes_); }
 
 Status TapeAppend::TakeFile() {
-  if (files_ >= kMaxPackedFiles) return ShownWithCode(kTooManyFilesToPack, E_TOO_MANY_FILES);
+  if (files_ >= kMaxPackedFiles) return Status::Message(kTooManyFilesToPack).WithCode(E_TOO_MANY_FILES);
   ++files_;
   return Status::Success();
 }
@@ -177,7 +177,7 @@ Status TapeAppend::Reserve(uint64_t more) {
 Status TapeAppend::Start(const char* imagePath, const uint8_t* image, uint64_t size) {
   form_ = tapeFormOf(image, size);
   bool whole = form_ == TapeForm::Tzx ? tzx::checkStructure(image, size) : checkStructure(image, size);
-  if (!whole) return ShownWithCode(kTapeCorrupted, E_BAD_ARCHIVE).Because("blocks do not end where the tape ends");
+  if (!whole) return Status::Message(kTapeCorrupted).WithCode(E_BAD_ARCHIVE).Because("blocks do not end where the tape ends");
   if (form_ == TapeForm::Tzx) return Status::Success();
   if (size != 0 || !hasTzxExtension(imagePath)) return Status::Success();
   form_ = TapeForm::Tzx;

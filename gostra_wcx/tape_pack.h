@@ -30,12 +30,8 @@ extern const char kTooMuchToPack[];
 extern const char kBadHobetaSize[];
 extern const char kTapeCorrupted[];  // "TAP image is corrupted and cannot be modified."
 
-// A shown failure that also carries a host code.
-constexpr Status ShownWithCode(const char* text, uint8_t code) {
-  return Status{StatusFailed | StatusShow, code, 0, text};
-}
 // The failure of a file above kMaxPackedFileSize (24, shown).
-constexpr Status FileTooLargeToPack() { return ShownWithCode(kFileTooLargeToPack, E_NOT_SUPPORTED); }
+constexpr Status FileTooLargeToPack() { return Status::Message(kFileTooLargeToPack).WithCode(E_NOT_SUPPORTED); }
 
 // What one file becomes: its 17 header bytes when it gets a header block, and
 // the part of the file that is the data block's payload.

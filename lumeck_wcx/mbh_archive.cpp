@@ -1,4 +1,4 @@
-#include "common/file_times.h"
+#include "common/dos_time.h"
 #include "common/heap.h"
 #include "lumeck_wcx/mbh_archive.h"
 #include "lumeck_wcx/mbh_format.h"

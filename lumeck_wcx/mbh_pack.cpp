@@ -163,7 +163,7 @@ Status OfferTemplate(const PackRequest& request, LumeckConfig& offer) {
   Status made = SourcePath(request.srcPath, name, path);
   if (made.failed()) return made;
   if (path.Length() > kTemplatePathSize - 1)
-    return Status{StatusFailed | StatusShow, E_EOPEN, 0, kTemplatePathTooLong};
+    return Status::Message(kTemplatePathTooLong).WithCode(E_EOPEN);
   memset(offer.lastMbdTemplate, 0, sizeof offer.lastMbdTemplate);
   memcpy(offer.lastMbdTemplate, path.CStr(), path.Length() * sizeof(char16_t));
   offer.fillFromTemplate = true;

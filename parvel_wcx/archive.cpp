@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "common/file_times.h"
+#include "common/dos_time.h"
 #include "parvel_wcx/archive.h"
 #include "parvel_wcx/file_data.h"
 
@@ -8,7 +8,7 @@ namespace {
 
 // The entry's MS-DOS date and time, read as local time, as a file time.
 bool EntryFileTime(const bsdos::DirNode& node, uint64_t* out) {
-  return FileTimeOfLocalDosTime(bsdos::withDayInMonth(bsdos::entryDateTime(node)), out);
+  return FileTimeOfLocalDosTime(WithDayInMonth(bsdos::entryDateTime(node)), out);
 }
 
 }  // namespace

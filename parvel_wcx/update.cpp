@@ -8,7 +8,7 @@
 #include "bsdos/volume_write.h"
 #include "common/file_handle.h"
 #include "common/file_ops.h"
-#include "common/file_times.h"
+#include "common/dos_time.h"
 #include "common/heap.h"
 #include "common/image_update.h"
 #include "common/string.h"

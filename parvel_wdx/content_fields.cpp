@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bsdos/volume.h"
+#include "common/string.h"
 #include "common/wdx.h"
 
 namespace parvel {
@@ -67,17 +68,6 @@ SectorCounts CountSectors(const bsdos::Volume& volume) {
   return counts;
 }
 
-char* AppendDecimal(char* at, uint32_t number) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  while (count > 0) *at++ = digits[--count];
-  return at;
-}
-
 char* AppendText(char* at, const char* text) {
   while (*text) *at++ = *text++;
   return at;
@@ -89,11 +79,11 @@ int PutFormat(void* value, int maxlen, const uint8_t* boot, uint64_t size) {
   auto* text = static_cast<char*>(value);
   if (maxlen > 0) text[0] = 0;
   if (maxlen < kFormatMinBuffer) return ft_nosuchfield;
-  char* at = AppendDecimal(text, GetU16(boot + bsdos::BootSector::kTrackCount));
+  char* at = text + WriteDecimal(text, GetU16(boot + bsdos::BootSector::kTrackCount));
   *at++ = '*';
-  at = AppendDecimal(at, GetU16(boot + bsdos::BootSector::kSectorsPerTrack));
+  at += WriteDecimal(at, GetU16(boot + bsdos::BootSector::kSectorsPerTrack));
   *at++ = '*';
-  at = AppendDecimal(at, GetU16(boot + bsdos::BootSector::kSideCount));
+  at += WriteDecimal(at, GetU16(boot + bsdos::BootSector::kSideCount));
   if (size != bsdos::BootSector::DiskSectors(boot) * bsdos::kSectorSize)
     at = AppendText(at, size == bsdos::kMaxImageSize ? " (2.0Mb)" : " (?)");
   *at = 0;

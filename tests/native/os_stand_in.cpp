@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "common/dialog_forms.h"
+#include "common/dos_time.h"
 #include "common/os.h"
 #include "tests/native/heap_hook.h"
 
@@ -69,9 +70,8 @@ void YieldThread() { sched_yield(); }
 uint64_t SystemTimeAsFileTime() {
   using namespace std::chrono;
   // 100-ns units since 1601-01-01, as the Windows system time.
-  constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
   auto since = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
-  return kUnixEpochAsFileTime + static_cast<uint64_t>(since) / 100;
+  return uint64_t{kUnixEpochAsFileTime} + static_cast<uint64_t>(since) / 100;
 }
 
 uint64_t PerformanceCounter() {

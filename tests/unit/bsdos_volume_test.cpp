@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bsdos/volume.h"
+#include "common/dos_time.h"
 #include "tests/fixtures/mbd_image.h"
 #include "tests/fixtures/refusal.h"
 
@@ -541,7 +542,7 @@ TEST(Dates, FieldsAreBroughtIntoRangeAndTheYearKept) {
       {DosDateTime(2000, 2, 3, 1, 2, 62), DosDateTime(2000, 2, 3, 1, 2, 58)},
       {0xFFFFFFFFu, DosDateTime(2107, 12, 31, 23, 59, 58)},
   };
-  for (const auto& c : cases) EXPECT_EQ(bsdos::sanitiseDateTime(c.raw), c.expected) << std::hex << c.raw;
+  for (const auto& c : cases) EXPECT_EQ(SanitiseDosTime(c.raw), c.expected) << std::hex << c.raw;
 
   uint8_t record[32] = {0x80};
   PutU32(record + 1, DosDateTime(1999, 13, 0, 0, 0, 0));
@@ -563,7 +564,7 @@ TEST(Dates, ADayItsMonthLacksBecomesTheMonthsLastDay) {
       {DosDateTime(1999, 13, 31, 10, 60, 0), DosDateTime(1999, 12, 31, 10, 59, 0)},
       {0, DosDateTime(1980, 1, 1, 0, 0, 0)},
   };
-  for (const auto& c : cases) EXPECT_EQ(bsdos::withDayInMonth(c.raw), c.expected) << std::hex << c.raw;
+  for (const auto& c : cases) EXPECT_EQ(WithDayInMonth(c.raw), c.expected) << std::hex << c.raw;
 }
 
 TEST(Chains, SectorsBeyondTheFatAreOutsideEveryChain) {
