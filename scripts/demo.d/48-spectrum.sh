@@ -1,0 +1,15 @@
+# The Spectrum itself: a BASIC program and its machine-code block, as hobeta
+# files, copied by Gostra into a new tape, which FUSE's 48K Spectrum (OpenSE
+# BASIC ROM) loads with LOAD "" and runs; a picture of its screen is saved.
+echo "=== The Spectrum: a tape that Gostra wrote, loaded and run"
+src="$DEMO/spectrum-src"
+tape="$DEMO/spectrum.tap"
+picture="$DEMO/spectrum-screen.png"
+python3 "$root/tests/spectrum/demo_tape.py" files "$src" >/dev/null
+show pack "$BIN64/Gostra.wcx64" "$tape" "$src" 'DEMO.$B' 'DEMOCODE.$C'
+show list "$BIN64/Gostra.wcx64" "$tape"
+echo
+echo "Loading $tape into the Spectrum (LOAD \"\"): the program sets its colours, loads its code"
+echo "block, prints its text and what the code returns; the code paints one row red."
+python3 "$root/tests/spectrum/demo_tape.py" picture "$tape" "$picture"
+echo "Picture: $picture"
