@@ -104,13 +104,17 @@ class Program:
                 paper = self.border  # BASIC gives its lower screen the border's colour
             if screen.text(row) != expected:
                 found.append(f"row {row}: {screen.text(row).rstrip()!r}, expected {expected.rstrip()!r}")
+            # Ink counts where the expected character shows; other text is told above.
             wrong = [c for c, cell in enumerate(screen.cells[row])
-                     if cell.paper != paper or (expected[c] != " " and cell.ink != self.ink)]
+                     if cell.paper != paper or (expected[c] != " " and cell.char == expected[c] and
+                                                cell.ink != self.ink)]
             if wrong:
-                cell = screen.cells[row][wrong[0]]
-                found.append(f"row {row}: {len(wrong)} cells in other colours, first column {wrong[0]}: "
-                             f"ink {colour_name(cell.ink)} on {colour_name(cell.paper)}, expected "
-                             f"{colour_name(self.ink) + ' on ' if expected[wrong[0]] != ' ' else ''}{colour_name(paper)}")
+                first = wrong[0]
+                cell = screen.cells[row][first]
+                shown = (f"{colour_name(cell.ink)} on " if cell.ink is not None else "") + colour_name(cell.paper)
+                wanted = (f"{colour_name(self.ink)} on " if expected[first] != " " else "") + colour_name(paper)
+                found.append(f"row {row}: {len(wrong)} cells in other colours, first column {first}: "
+                             f"{shown}, expected {wanted}")
         return found
 
 

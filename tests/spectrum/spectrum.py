@@ -273,7 +273,8 @@ class Spectrum:
                 if not differences:
                     return screen
             if time.monotonic() > end:
-                raise SpectrumError(f"{what} did not show in {seconds} s:\n  " + "\n  ".join(differences) +
+                told = differences[:10] + ([f"... and {len(differences) - 10} more"] if len(differences) > 10 else [])
+                raise SpectrumError(f"{what} did not show in {seconds} s:\n  " + "\n  ".join(told) +
                                     ("\nThe screen:\n" + screen.describe() if screen else ""))
             time.sleep(0.2)
 

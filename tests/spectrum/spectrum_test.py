@@ -21,7 +21,7 @@ import unittest
 sys.dont_write_bytecode = True  # nothing of a run left in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from plugins import LinuxBuild, WindowsBuild  # noqa: E402
-from programs import DATA_FLAG, FORMS, PROGRAM_TYPE, Program, tap_block, tap_tape, tzx_tape  # noqa: E402
+from programs import FORMS, HEADER_FLAG, Program, tap_block, tap_tape, tzx_tape  # noqa: E402
 from spectrum import ROWS, Spectrum, SpectrumError, tools_missing  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -75,26 +75,27 @@ class SpectrumTest(unittest.TestCase):
 
     # ---- the Spectrum ----
 
-    def load(self, tape):
-        """Loads `tape`; a machine that does not get as far as LOAD "" leaves its
-        screen beside the tape."""
+    def on_spectrum(self, tape, step):
+        """Runs `step` (on self.spectrum) for `tape`; its result. A failing step
+        fails the case and leaves FUSE's screen beside the tape."""
         try:
-            self.spectrum.load(tape)
+            return step()
         except SpectrumError as error:
-            self.fail(f"{error}\nFUSE's screen: {self.keep_screen(tape)}")
+            failure = str(error)
+        self.fail(f"{failure}\nFUSE's screen: {self.keep_screen(tape)}")
 
     def keep_screen(self, tape):
         picture = tape + ".screen.png"
         return picture if self.spectrum.picture(picture) else "(no picture)"
 
+    def load(self, tape):
+        self.on_spectrum(tape, lambda: self.spectrum.load(tape))
+
     def expect_runs(self, tape, program):
         """Loads `tape` and waits for `program`'s screen."""
         self.load(tape)
-        try:
-            self.spectrum.wait_for(program.differences, LOAD_SECONDS,
-                                   f"{program.name}'s screen from {os.path.basename(tape)}")
-        except SpectrumError as error:
-            self.fail(f"{error}\nFUSE's screen: {self.keep_screen(tape)}")
+        self.on_spectrum(tape, lambda: self.spectrum.wait_for(
+            program.differences, LOAD_SECONDS, f"{program.name}'s screen from {os.path.basename(tape)}"))
 
     # ---- a program copied in from files of each form ----
 
@@ -188,15 +189,14 @@ class SpectrumTest(unittest.TestCase):
         good = self.write("good.tap", tap_tape(files))
         self.expect_runs(good, FIRST)
         bad = bytearray(tap_tape(files))
-        data_block = 2 + len(tap_block(0, files[0][0]))
-        self.assertEqual(bytes([PROGRAM_TYPE]), files[0][0][:1])
-        self.assertEqual(DATA_FLAG, bad[data_block])
-        bad[data_block + len(files[0][1]) + 1] ^= 0x01
+        # After the program's header block: its data block's length, flag, data, checksum.
+        checksum = len(tap_block(HEADER_FLAG, files[0][0])) + 2 + 1 + len(files[0][1])
+        bad[checksum] ^= 0x01
         bad_tape = self.write("bad.tap", bytes(bad))
         self.load(bad_tape)
-        screen = self.spectrum.wait_for(
+        screen = self.on_spectrum(bad_tape, lambda: self.spectrum.wait_for(
             lambda s: [] if "error" in s.text(ROWS - 1).lower() else ["no error report on the last line"],
-            LOAD_SECONDS, "the ROM's loading error")
+            LOAD_SECONDS, "the ROM's loading error"))
         self.keep_screen(bad_tape)
         self.assertNotEqual([], FIRST.differences(screen), screen.describe())
 
