@@ -16,6 +16,7 @@ nearest-colour rule absorbs.
 import os
 import shutil
 import subprocess
+import sys
 import time
 
 ROM = "/usr/share/spectrum-roms/opense.rom"
@@ -296,9 +297,11 @@ class Spectrum:
             try:
                 self.wait_for(lambda s: [] if s.text(ROWS - 1).startswith(typed) else
                               [f"the edit line reads {s.text(ROWS - 1).rstrip()!r}"], 2, "the typed command")
-            except SpectrumError:
+            except SpectrumError as error:
                 if attempt + 1 == tries:
                     raise
+                # Said, so that a run that needed it can be told from one that did not.
+                print(f"spectrum: starting again: {error}", file=sys.stderr)
                 continue
             # Enter, until the edit line is taken (the ROM clears it to load).
             for _ in range(tries):
@@ -308,6 +311,7 @@ class Spectrum:
                                   if s.text(ROWS - 1).startswith(typed) else [], 3, "the command taken")
                     return self
                 except SpectrumError:
+                    print("spectrum: Enter not taken, pressed again", file=sys.stderr)
                     continue
             raise SpectrumError(f"Enter was not taken {tries} times")
 
