@@ -17,6 +17,7 @@ from dataclasses import dataclass
 from spectrum import colour_name
 
 CODE_START = 0x8000
+CODE_PARAM2 = 0x8000  # what SAVE ... CODE puts into a code header's second parameter
 AUTOSTART_LINE = 10
 TEXT_ROW, TEXT_COLUMN = 2, 3
 VALUE_ROW, VALUE_COLUMN = 4, 3
@@ -45,10 +46,10 @@ class Program:
 
     def basic_source(self):
         return (f"{AUTOSTART_LINE} BORDER {self.border}: PAPER {self.paper}: INK {self.ink}: CLS\n"
-                f'20 LOAD "" CODE\n'
+                '20 LOAD "" CODE\n'
                 f"30 PRINT AT {TEXT_ROW},{TEXT_COLUMN};t$\n"
                 f'40 PRINT AT {VALUE_ROW},{VALUE_COLUMN};"USR ";USR {CODE_START}\n'
-                f"50 GO TO 50\n")
+                "50 GO TO 50\n")
 
     def basic(self, work):
         """(program, variables): the tokenised lines, made by zmakebas, and the
@@ -83,7 +84,7 @@ class Program:
         code = self.code()
         whole = program + variables
         return [(header(PROGRAM_TYPE, self.name, len(whole), AUTOSTART_LINE, len(program)), whole),
-                (header(CODE_TYPE, self.code_name, len(code), CODE_START, 0x8000), code)]
+                (header(CODE_TYPE, self.code_name, len(code), CODE_START, CODE_PARAM2), code)]
 
     # ---- what its screen must show ----
 
