@@ -76,8 +76,18 @@ void CopyTemplateSector(const TemplateAnalysis& analysis, uint8_t* image, uint32
   memcpy(SectorOf(image, sector), analysis.bytes + size_t{sector} * kSectorSize, kSectorSize);
 }
 
+// Every byte of the sector becomes `value`; bytes that hold it already are not
+// written. A new image is built in fresh memory, whose pages cost nothing
+// until they are written: a blank disk touches only the pages of its system
+// sectors.
 void FillSector(uint8_t* image, uint32_t sector, uint8_t value) {
-  memset(SectorOf(image, sector), value, kSectorSize);
+  uint8_t* bytes = SectorOf(image, sector);
+  for (uint32_t at = 0; at < kSectorSize; ++at) {
+    if (bytes[at] != value) {
+      memset(bytes + at, value, kSectorSize - at);
+      return;
+    }
+  }
 }
 
 void FinishFat(uint8_t* fat, uint32_t parts) {
@@ -226,9 +236,8 @@ void buildBlankImage(uint8_t* image, const DiskFormat& format) {
   }
   if (parts < 1 || parts > Fat::kParts || format.imageSectors < systemEnd) FatalError(legacy_text::kFormatLayoutImpossible);
   if (format.imageSectors < format.diskSectors) FatalError(legacy_text::kFormatImageBelowDisk);
-  memset(image, 0, size_t{format.imageSectors} * kSectorSize);
-  for (uint32_t sector = format.diskSectors; sector < format.imageSectors; ++sector)
-    FillSector(image, sector, 0xFF);
+  for (uint32_t sector = 0; sector < format.imageSectors; ++sector)
+    FillSector(image, sector, sector >= format.diskSectors ? 0xFF : 0x00);
 
   memcpy(image, kBootStart, sizeof kBootStart);
   SetGeometry(image, format);

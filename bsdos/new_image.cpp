@@ -1,6 +1,5 @@
-// Building the image the user chose in the new-image dialog: the template
-// opened and checked, and the image made from format, template or both.
-#include "bsdos/new_image_dialog.h"
+#include "bsdos/new_image.h"
+
 #include "common/legacy_texts.h"
 #include "common/string.h"
 
@@ -17,8 +16,10 @@ Status loadTemplate(TemplateWorkspace& workspace, const char* templatesFolder, c
   Status result = path.Append(templatesFolder);
   KeepFirstFailure(result, path.AppendPath(name));
   if (result.ok())
-    result = workspace.file.Open(path.CStr(), false, kOpenExisting, false, true, kLargestImageFile,
-                                 Status::Refused(E_UNKNOWN_FORMAT, kLargerThanAnyDisk), false);
+    result = workspace.file.Open(path.CStr(),
+                                 FileOptions::Reading()
+                                     .With(FileFlag::Mapped)
+                                     .AtMost(kLargestImageFile, Status::Refused(E_UNKNOWN_FORMAT, kLargerThanAnyDisk)));
   if (result.ok()) {
     uint64_t size = workspace.file.Size();
     const uint8_t* bytes = workspace.file.IsEmptyMapping() ? nullptr : workspace.file.View();

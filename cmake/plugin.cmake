@@ -25,10 +25,13 @@ set(COMMON_PORTABLE_SOURCES
   ${PROJECT_SOURCE_DIR}/common/profile_text.cpp
   ${PROJECT_SOURCE_DIR}/common/naming_settings.cpp
   ${PROJECT_SOURCE_DIR}/common/about_text.cpp
+  ${PROJECT_SOURCE_DIR}/common/about_box.cpp
   ${PROJECT_SOURCE_DIR}/common/utf.cpp
   ${PROJECT_SOURCE_DIR}/common/source_list.cpp
   ${PROJECT_SOURCE_DIR}/common/trdos_file.cpp
   ${PROJECT_SOURCE_DIR}/common/dos_time.cpp
+  ${PROJECT_SOURCE_DIR}/common/file_handle.cpp
+  ${PROJECT_SOURCE_DIR}/common/temp_file.cpp
   ${PROJECT_SOURCE_DIR}/common/image_update.cpp
   ${PROJECT_SOURCE_DIR}/common/host_name_dialog.cpp
 )
@@ -55,7 +58,6 @@ set(COMMON_POSIX_SOURCES
   ${PROJECT_SOURCE_DIR}/common/dos_time_posix.cpp
   ${PROJECT_SOURCE_DIR}/common/host_record_posix.cpp
   ${PROJECT_SOURCE_DIR}/common/host_services.cpp
-  ${PROJECT_SOURCE_DIR}/common/about_box_posix.cpp
   ${PROJECT_SOURCE_DIR}/common/dialog_posix.cpp
   ${PROJECT_SOURCE_DIR}/common/folder_files_posix.cpp
 )

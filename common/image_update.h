@@ -24,6 +24,7 @@
 #include "common/source_list.h"
 #include "common/status.h"
 #include "common/system_path.h"
+#include "common/temp_file.h"
 
 template <typename Ch>
 struct ImageUpdateRequest {
@@ -67,12 +68,10 @@ class ImageUpdate {
 
  private:
   Status CommitCopy();
-  void DiscardCopy();
 
   fileHandle image_;
-  fileHandle copy_;
+  TempFile copy_;
   SystemPath imagePath_;
-  SystemPath copyPath_;
   bool created_ = false;
   bool copyStarted_ = false;
   bool imageFlushed_ = false;

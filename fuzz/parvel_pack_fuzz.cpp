@@ -22,6 +22,8 @@
 #include "parvel_wcx/pack_volume.h"
 #include "tests/fixtures/memory_sources.h"
 
+using namespace parvel;
+
 namespace {
 
 using namespace fuzzing;
@@ -54,10 +56,10 @@ std::string SubPathFor(std::vector<uint8_t> image, const ParvelConfig& config, u
     default: {
       bsdos::Volume volume;
       HeaderList headers;
-      if (prepareListing(volume, image.data(), image.size(), config, "x.mbd", headers).failed()) return "NEW";
+      if (prepareListing(volume, image.data(), image.size(), config, headers).failed()) return "NEW";
       for (uint32_t i = 0; i < headers.Count(); ++i) {
         const HeaderItem& item = *headers.At((i + options) % headers.Count());
-        if (item.node->isDirectory) return item.header.FileName;
+        if (item.node->isDirectory) return item.path;
       }
       return "NEW";
     }

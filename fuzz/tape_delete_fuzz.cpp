@@ -13,6 +13,8 @@
 #include "gostra_wcx/tape_delete.h"
 #include "gostra_wcx/tape_naming.h"
 
+using namespace gostra;
+
 namespace {
 
 void Check(bool condition) {

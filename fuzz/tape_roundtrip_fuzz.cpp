@@ -16,6 +16,8 @@
 #include "gostra_wcx/tape_naming.h"
 #include "gostra_wcx/tape_pack.h"
 
+using namespace gostra;
+
 namespace {
 
 void Check(bool condition) {
@@ -49,7 +51,7 @@ std::vector<File> FilesOf(const uint8_t* data, size_t size) {
 
 struct Expected {
   bool hasHeader;
-  uint8_t header[tape::TapeHeader::kSize];
+  uint8_t header[gostra::TapeHeader::kSize];
   std::vector<uint8_t> payload;
 };
 

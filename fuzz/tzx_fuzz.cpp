@@ -16,6 +16,8 @@
 #include "gostra_wcx/tape_pack.h"
 #include "gostra_wcx/tzx_format.h"
 
+using namespace gostra;
+
 namespace {
 
 void Check(bool condition) {
@@ -29,7 +31,7 @@ std::vector<Range> BlocksOf(const TapeEntry& e, const uint8_t* image) {
   std::vector<Range> blocks;
   if (e.headerBlock) {
     uint64_t flag = e.headerBlock - image;
-    blocks.push_back({flag - e.headerPrefix, flag + tape::kHeaderBlockLength});
+    blocks.push_back({flag - e.headerPrefix, flag + gostra::kHeaderBlockLength});
   }
   if (e.dataBlock) {
     uint64_t flag = e.dataBlock - image;

@@ -13,6 +13,8 @@
 #include "common/wdx.h"
 #include "parvel_wdx/content_fields.h"
 
+using namespace parvel;
+
 namespace {
 
 using namespace bsdos;

@@ -4,8 +4,8 @@
 
 namespace {
 void Restart(void* module) {
-  (void)SetConfig(GostraDefaults(), false);
-  GostraStartUp(module);
+  (void)gostra::SetConfig(gostra::GostraDefaults(), false);
+  gostra::GostraStartUp(module);
 }
 }  // namespace
 

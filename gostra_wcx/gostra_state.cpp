@@ -4,6 +4,8 @@
 #include "common/profile_settings.h"
 #include "gostra_wcx/gostra_config.h"
 
+namespace gostra {
+
 namespace {
 
 ProfileSettings<char> gSettings("Gostra");
@@ -41,3 +43,5 @@ bool GostraStartUp(void* module) {
 void* GostraModule() { return gModule; }
 
 const char* GostraSettingsPath() { return gSettings.Path(); }
+
+}  // namespace gostra

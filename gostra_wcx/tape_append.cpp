@@ -11,6 +11,8 @@
 #include "gostra_wcx/tape_pack.h"
 #include "gostra_wcx/tape_write.h"
 
+namespace gostra {
+
 namespace {
 
 const char kEndMayBeDamaged[] =
@@ -39,8 +41,8 @@ Status CheckImage(fileHandle& image, const char* path, TapeAppend& append) {
 Status AddSource(TapeAppend& append, const PathChar* path, const ListedPath& listed, uint8_t* buffer,
                  const GostraConfig& config) {
   fileHandle source;
-  Status result =
-      source.Open(path, false, kOpenExisting, true, false, kMaxPackedFileSize, FileTooLargeToPack(), false);
+  Status result = source.Open(
+      path, FileOptions::Reading().With(FileFlag::Sequential).AtMost(kMaxPackedFileSize, FileTooLargeToPack()));
   if (result.failed()) return result;
   uint32_t size = static_cast<uint32_t>(source.Size());
   uint64_t creation = 0;
@@ -111,3 +113,5 @@ Status packFiles(const char* packedFile, const char* srcPath, const char* addLis
     return result;
   });
 }
+
+}  // namespace gostra

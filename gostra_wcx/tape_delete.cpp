@@ -6,6 +6,8 @@
 #include "gostra_wcx/tape_naming.h"
 #include "gostra_wcx/tape_pack.h"
 
+namespace gostra {
+
 const char kCannotDeleteWithJumps[] = "Cannot delete from a TZX tape with jumps, loops, calls or selections";
 
 Status DeleteNames::Load(const char* list) {
@@ -113,7 +115,7 @@ Status keepEntries(const TapeModel& model, const uint8_t* image, uint64_t size, 
     // Its header block, then its data block, each with what precedes its flag.
     if (entry.headerBlock != nullptr)
       result = runs.Cut(OffsetOf(image, entry.headerBlock) - entry.headerPrefix,
-                        entry.headerPrefix + tape::kHeaderBlockLength);
+                        entry.headerPrefix + kHeaderBlockLength);
     if (result.ok() && entry.dataBlock != nullptr)
       result = runs.Cut(OffsetOf(image, entry.dataBlock) - entry.dataPrefix, entry.dataPrefix + entry.dataBlockLength);
     if (result.failed()) return result;
@@ -122,3 +124,5 @@ Status keepEntries(const TapeModel& model, const uint8_t* image, uint64_t size, 
   if (result.failed()) return result;
   return runs.Finish(size);
 }
+
+}  // namespace gostra

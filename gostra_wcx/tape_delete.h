@@ -9,6 +9,8 @@
 #include "common/status.h"
 #include "gostra_wcx/tape_model.h"
 
+namespace gostra {
+
 // The names of a delete list (NUL-terminated names ended by an empty one), so
 // that each entry's listed name is looked up in constant time rather than
 // compared with every name of the list.
@@ -48,3 +50,5 @@ Status outlineTape(TapeModel& model, const uint8_t* image, uint64_t size);
 // (a flag and nothing else) is a complete block and is kept like any other.
 Status keepEntries(const TapeModel& model, const uint8_t* image, uint64_t size, const DeleteNames& names,
                    KeptRunSink sink, void* context);
+
+}  // namespace gostra

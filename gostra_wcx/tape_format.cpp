@@ -2,7 +2,7 @@
 
 #include "common/bytes.h"
 
-namespace tape {
+namespace gostra {
 
 void buildHeaderBlock(const uint8_t* header17, uint8_t* out21) {
   PutU16(out21, kHeaderBlockLength);
@@ -36,4 +36,4 @@ bool checkStructure(const uint8_t* bytes, uint64_t size) {
   return offset == size;
 }
 
-}  // namespace tape
+}  // namespace gostra

@@ -24,7 +24,7 @@
 
 #include "common/trdos_file.h"
 
-namespace tape {
+namespace gostra {
 
 constexpr uint32_t kLengthWordSize = 2;
 constexpr uint32_t kHeaderBlockLength = 19;  // L of a header block
@@ -62,4 +62,4 @@ constexpr uint32_t dataBlockSize(uint32_t payloadLength) { return payloadLength 
 // is sound). Accepts a length word of 0, which the parser refuses.
 bool checkStructure(const uint8_t* bytes, uint64_t size);
 
-}  // namespace tape
+}  // namespace gostra

@@ -8,7 +8,7 @@
 #include "bsdos/layout.h"
 #include "gostra_wcx/tzx_format.h"
 
-using namespace tape;
+namespace gostra {
 
 const char kTooManyTapeEntries[] = "Too many files in TAP image.";
 
@@ -236,7 +236,6 @@ void deriveEntry(TapeEntry& entry, const TapeModel& model) {
                      (entry.headerBlock ? entry.headerPrefix + kHeaderBlockLength : 0);
 }
 
-
 Status parseImage(TapeModel& model, const uint8_t* bytes, uint64_t size) {
   TapeBlockWalk walk(bytes, size);
   model.form = walk.reader().form();
@@ -263,3 +262,5 @@ Status parseImage(TapeModel& model, const uint8_t* bytes, uint64_t size) {
   }
   return Status::Success();
 }
+
+}  // namespace gostra

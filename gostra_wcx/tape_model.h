@@ -11,6 +11,8 @@
 #include "gostra_wcx/gostra_config.h"
 #include "gostra_wcx/tape_format.h"
 
+namespace gostra {
+
 constexpr uint32_t kMaxTapeEntries = 100000;
 extern const char kTooManyTapeEntries[];  // "Too many files in TAP image."
 
@@ -35,7 +37,7 @@ struct TapeEntry {
   bool hasHeader = false;
   bool headerless = false;
   uint32_t trailerLength = 0;            // 4 when the autostart trailer follows
-  uint8_t trailer[tape::kTrailerSize] = {};
+  uint8_t trailer[kTrailerSize] = {};
   uint32_t hobetaPadding = 0;
   bool writeHobetaHeader = false;
   bool fitsHobeta = false;
@@ -163,3 +165,5 @@ void deriveEntry(TapeEntry& entry, const TapeModel& model);
 // 12 for a wrong header checksum, a shown message beyond 100,000 entries. The
 // entries point into `bytes`, which must outlive the model.
 Status parseImage(TapeModel& model, const uint8_t* bytes, uint64_t size);
+
+}  // namespace gostra

@@ -6,7 +6,8 @@
 #include "common/legacy_texts.h"
 #include "common/naming.h"
 
-using tape::TapeHeader;
+namespace gostra {
+
 
 const char kTooManyForNumbering[] =
     "This tape image contains more than 255 files.\n"
@@ -286,3 +287,5 @@ uint8_t trdosBlockType(const TrdosName& name) {
   if (name.typeCharacter == 'C' && (name.extensionLength == 1 || name.extensionLength == 3)) return TapeHeader::kCode;
   return name.typeCharacter;
 }
+
+}  // namespace gostra

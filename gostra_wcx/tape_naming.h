@@ -18,6 +18,8 @@
 #include "gostra_wcx/gostra_config.h"
 #include "gostra_wcx/tape_model.h"
 
+namespace gostra {
+
 constexpr uint32_t kMaxListedName = 259;  // the host's FileName holds 260 bytes
 constexpr uint32_t kMaxNumberedEntries = 256;
 
@@ -65,3 +67,5 @@ TrdosName parseTrdosName(const char* name, size_t length, const GostraConfig& co
 // The tape header type of a name read back: 0 for "B" alone, 3 for "C" with an
 // extension of 1 or 3 characters, otherwise the type character itself.
 uint8_t trdosBlockType(const TrdosName& name);
+
+}  // namespace gostra

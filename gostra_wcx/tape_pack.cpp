@@ -10,7 +10,7 @@
 #include "gostra_wcx/tape_naming.h"
 #include "gostra_wcx/tzx_format.h"
 
-using namespace tape;
+namespace gostra {
 
 const char kTooManyFilesToPack[] = "Cannot pack more than 10000 files at a time to TAP image.\nSorry :(";
 const char kFileTooLargeToPack[] = "Cannot pack files larger than 65533 bytes.";
@@ -222,3 +222,5 @@ bool hasTzxExtension(const char* path) {
     if ((path[length - 3 + k] | 0x20) != "tzx"[k]) return false;
   return true;
 }
+
+}  // namespace gostra

@@ -20,8 +20,10 @@
 #include "gostra_wcx/tape_format.h"
 #include "gostra_wcx/tape_model.h"
 
+namespace gostra {
+
 constexpr uint32_t kMaxPackedFiles = 10000;       // per call
-constexpr uint32_t kMaxPackedFileSize = tape::kMaxPayload;
+constexpr uint32_t kMaxPackedFileSize = kMaxPayload;
 constexpr uint64_t kMaxPackedTotal = 31457280;    // the image and the data blocks added to it
 
 extern const char kTooManyFilesToPack[];
@@ -37,7 +39,7 @@ constexpr Status FileTooLargeToPack() { return Status::Message(kFileTooLargeToPa
 // the part of the file that is the data block's payload.
 struct PackedSource {
   bool hasHeader = false;
-  uint8_t header[tape::TapeHeader::kSize] = {};
+  uint8_t header[TapeHeader::kSize] = {};
   uint32_t payloadOffset = 0;
   uint32_t payloadLength = 0;
 };
@@ -94,3 +96,5 @@ class TapeAppend {
 
 // Whether a name ends in ".tzx", in any letter case.
 bool hasTzxExtension(const char* path);
+
+}  // namespace gostra

@@ -10,6 +10,8 @@
 #include "gostra_wcx/tape_delete.h"
 #include "gostra_wcx/tape_write.h"
 
+namespace gostra {
+
 namespace {
 
 // Larger writes gain nothing; a larger buffer is only more memory to touch.
@@ -55,7 +57,7 @@ Status deleteFiles(const char* packedFile, const char* deleteList) {
   // The image is opened with the checks and failures of opening it for
   // listing, but only outlined: the deletion walks the entries itself
   // without keeping them.
-  Status result = checkArchivePath(packedFile);
+  Status result = CheckArchivePath(packedFile);
   if (result.failed()) return result;
   ImageUpdateRequest<char> request;
   request.imagePath = packedFile;
@@ -78,3 +80,5 @@ Status deleteFiles(const char* packedFile, const char* deleteList) {
     return step;
   });
 }
+
+}  // namespace gostra

@@ -5,6 +5,8 @@
 
 #include "common/status.h"
 
+namespace gostra {
+
 // Appends the files of `addList` (relative to `srcPath`) to the image, which is
 // created when missing. Everything is converted in memory first; a failed
 // write is cut back to the old end, and an image that the call created is
@@ -17,3 +19,5 @@ Status packFiles(const char* packedFile, const char* srcPath, const char* addLis
 // entries are written to a working copy next to it, which replaces it once it
 // is on the disk. On failure the image keeps its bytes and no copy is left.
 Status deleteFiles(const char* packedFile, const char* deleteList);
+
+}  // namespace gostra

@@ -5,7 +5,7 @@
 
 #include "common/bytes.h"
 
-namespace tzx {
+namespace gostra::tzx {
 
 namespace {
 
@@ -113,4 +113,4 @@ void buildStandardPrefix(uint8_t* out3) {
   PutU16(out3 + 1, kWrittenPause);
 }
 
-}  // namespace tzx
+}  // namespace gostra::tzx

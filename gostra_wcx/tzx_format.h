@@ -17,7 +17,7 @@
 #pragma once
 #include <cstdint>
 
-namespace tzx {
+namespace gostra::tzx {
 
 constexpr uint32_t kSignatureSize = 8;  // "ZXTape!" and 0x1A
 constexpr uint32_t kFileHeaderSize = 10;
@@ -102,4 +102,4 @@ constexpr uint32_t kStandardPrefixSize = 3;
 void buildFileHeader(uint8_t* out10);
 void buildStandardPrefix(uint8_t* out3);
 
-}  // namespace tzx
+}  // namespace gostra::tzx

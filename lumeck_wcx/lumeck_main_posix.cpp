@@ -3,7 +3,7 @@
 #include "lumeck_wcx/lumeck_config.h"
 
 namespace {
-void Restart(void* module) { LumeckStartUp(module); }
+void Restart(void* module) { lumeck::LumeckStartUp(module); }
 }  // namespace
 
 PLUGIN_LOAD_POSIX(Restart)

@@ -6,6 +6,8 @@
 #include "common/profile_settings.h"
 #include "lumeck_wcx/lumeck_config.h"
 
+namespace lumeck {
+
 namespace {
 
 // Room for any sensible count; a longer stored text is ignored, not cut.
@@ -62,3 +64,5 @@ bool LumeckStartUp(void* module) {
 void* LumeckModule() { return gModule; }
 
 const char16_t* LumeckSettingsPath() { return gSettings.Path(); }
+
+}  // namespace lumeck

@@ -2,6 +2,8 @@
 
 #include "common/string.h"
 
+namespace lumeck {
+
 namespace {
 
 const char kInvalidName[] = "Invalid name of packed file\n(must be <number.MBD>)";
@@ -113,3 +115,5 @@ int MbhProgressPercent(uint64_t slot, uint64_t count) {
   if (percent > 100) return 100;
   return static_cast<int>(percent);
 }
+
+}  // namespace lumeck

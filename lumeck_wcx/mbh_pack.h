@@ -8,6 +8,8 @@
 #include "common/wcx.h"
 #include "lumeck_wcx/mbh_format.h"
 
+namespace lumeck {
+
 struct PackRequest {
   const char16_t* packedFile;  // the image
   const char16_t* subPath;     // must be empty: an image has no folders
@@ -26,3 +28,5 @@ struct PackMessages {
 // deleted (move mode) only after the image is written and closed. A composed
 // message lives in `messages`, which must outlive the result.
 Status packFiles(const PackRequest& request, PackMessages& messages);
+
+}  // namespace lumeck

@@ -4,6 +4,8 @@
 #include "parvel_wcx/archive.h"
 #include "parvel_wcx/file_data.h"
 
+namespace parvel {
+
 namespace {
 
 // The entry's MS-DOS date and time, read as local time, as a file time.
@@ -13,15 +15,27 @@ bool EntryFileTime(const bsdos::DirNode& node, uint64_t* out) {
 
 }  // namespace
 
-Status openArchive(ArchiveHandle& archive, const char* arcName) {
-  GetConfig(archive.config);
-  if (strlen(arcName) + 1 > kHostPathSize) return Status::Message("Archive path too long");
-  Status opened = archive.imageFile.Open(arcName, false, kOpenExisting, false, true, kMaxImageFileSize,
-                                         Status::Refused(E_UNKNOWN_FORMAT, bsdos::kLargerThanAnyDisk), false);
+Status ArchiveHandle::Open(const OpenRequest<char>& request) {
+  GetConfig(config);
+  FileOptions options =
+      FileOptions::Reading().With(FileFlag::Mapped).AtMost(kMaxImageFileSize, Status::Refused(E_UNKNOWN_FORMAT, bsdos::kLargerThanAnyDisk));
+  Status opened = imageFile.Open(request.path, options);
   if (opened.failed()) return opened;
-  archive.currentIndex = 0;
-  return prepareListing(archive.volume, archive.imageFile.MutableView(), archive.imageFile.MappedSize(),
-                        archive.config, arcName, archive.headers);
+  return prepareListing(volume, imageFile.MutableView(), imageFile.MappedSize(), config, headers);
+}
+
+Status ArchiveHandle::Describe(uint32_t index, ListedEntry<char>& out) const {
+  const HeaderItem& item = *headers.At(index);
+  out.name = item.path;
+  out.packedSize = out.unpackedSize = static_cast<uint32_t>(item.length);
+  out.dosTime = item.dateTime;
+  out.folder = item.node->isDirectory;
+  return Status::Success();
+}
+
+Status ArchiveHandle::Extract(uint32_t index, int operation, const char* destName) {
+  const bsdos::DirNode& node = *headers.At(index)->node;
+  return operation == PK_EXTRACT ? extractEntry(node, destName) : testEntry(node);
 }
 
 // Testing reads the whole chain as extracting does, without writing it.
@@ -43,7 +57,7 @@ Status extractEntry(const bsdos::DirNode& node, const char* target) {
   // CREATE_NEW never overwrites; a copy that fails part-way is deleted again
   // rather than left looking like the real file.
   fileHandle out;
-  result = out.Open(target, true, kCreateNew, true, false, kNoSizeLimit, Status::Success(), true);
+  result = out.Open(target, FileOptions::Writing(kCreateNew).With(FileFlag::Sequential | FileFlag::DeleteOnClose));
   if (result.failed()) return result;
   bool written = true;
   const uint8_t* bytes = nullptr;
@@ -58,3 +72,5 @@ Status extractEntry(const bsdos::DirNode& node, const char* target) {
   if (!written || closed.failed()) result = Status::Code(E_EWRITE);
   return result;
 }
+
+}  // namespace parvel

@@ -6,6 +6,8 @@
 #include "bsdos/volume_write.h"
 #include "common/string.h"
 
+namespace parvel {
+
 namespace {
 
 using bsdos::DirNode;
@@ -62,3 +64,5 @@ Status deleteFromVolume(bsdos::Volume& volume, const ParvelConfig& config, const
     status = DeletePath(*start, path, options);
   return status;
 }
+
+}  // namespace parvel

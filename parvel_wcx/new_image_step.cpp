@@ -7,6 +7,8 @@
 #include "common/heap.h"
 #include "parvel_wcx/new_image_step.h"
 
+namespace parvel {
+
 namespace {
 
 void CopyName(char* to, const char* from) {
@@ -30,6 +32,10 @@ Status Build(bsdos::TemplateWorkspace& workspace, const bsdos::NewImageChoice& c
 }
 
 }  // namespace
+
+Status prepareNewImage(ParvelConfig& config, NewImage& image) {
+  return HostDrawsDialogs() ? askNewImage(config, image) : storedNewImage(config, image);
+}
 
 Status askNewImage(ParvelConfig& config, NewImage& image) {
   bsdos::NewImageChoice choice = {};
@@ -92,3 +98,5 @@ Status storedNewImage(ParvelConfig& config, NewImage& image) {
   image.createOnly = false;
   return result;
 }
+
+}  // namespace parvel

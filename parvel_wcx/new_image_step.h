@@ -7,6 +7,8 @@
 #include "common/status.h"
 #include "parvel_wcx/parvel_config.h"
 
+namespace parvel {
+
 struct NewImage {
   uint8_t* bytes = nullptr;  // a heap block (Allocate) that the packing frees
   uint32_t size = 0;
@@ -16,7 +18,8 @@ struct NewImage {
 // Asks the user for a disk format and/or template with `config` (the packing's
 // snapshot, which leaves holding the choice; the choice is also stored in the
 // plug-in's configuration and saved), then builds the image into `image`.
-// Cancel gives 21; every other failure is that step's own.
+// Cancel gives 21; every other failure is that step's own. A host that draws
+// no dialogs gets the image the stored choices name (storedNewImage).
 Status prepareNewImage(ParvelConfig& config, NewImage& image);
 
 // The choice made in the new-image dialog, as prepareNewImage describes.
@@ -26,3 +29,5 @@ Status storedNewImage(ParvelConfig& config, NewImage& image);
 
 // The step as the packing frame takes it, so that tests can hand it images.
 using NewImageStep = Status (*)(ParvelConfig& config, NewImage& image);
+
+}  // namespace parvel

@@ -8,6 +8,8 @@
 #include "common/string.h"
 #include "common/wcx.h"
 
+namespace parvel {
+
 namespace {
 
 using bsdos::DirNode;
@@ -231,3 +233,5 @@ Status packIntoVolume(bsdos::Volume& volume, const ParvelConfig& config, const c
   Packer packer(volume, config, sources);
   return packer.Run(subPath, addList, flags);
 }
+
+}  // namespace parvel

@@ -10,6 +10,8 @@
 #include "common/status.h"
 #include "parvel_wcx/parvel_config.h"
 
+namespace parvel {
+
 // The sources of one packing call: SrcPath on the host's disk, as the AddList
 // entries name them (relative paths).
 class PackSources {
@@ -42,3 +44,5 @@ class PackSources {
 // The first failure ends the packing; the buffer is then not to be saved.
 Status packIntoVolume(bsdos::Volume& volume, const ParvelConfig& config, const char* subPath, const char* addList,
                       int flags, PackSources& sources);
+
+}  // namespace parvel

@@ -4,8 +4,8 @@
 
 namespace {
 void Restart(void* module) {
-  (void)SetConfig(ParvelDefaults(), false);
-  ParvelStartUp(module);
+  (void)parvel::SetConfig(parvel::ParvelDefaults(), false);
+  parvel::ParvelStartUp(module);
 }
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include "common/profile_settings.h"
 #include "parvel_wcx/parvel_config.h"
 
+namespace parvel {
+
 namespace {
 
 ProfileSettings<char> gSettings("Parvel");
@@ -52,3 +54,5 @@ void* ParvelModule() { return gModule; }
 const char* templatesPath() { return gTemplatesPath; }
 
 const char* ParvelSettingsPath() { return gSettings.Path(); }
+
+}  // namespace parvel

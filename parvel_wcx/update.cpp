@@ -18,6 +18,8 @@
 #include "parvel_wcx/listing.h"
 #include "parvel_wcx/pack_volume.h"
 
+namespace parvel {
+
 namespace {
 
 const char kCannotOpenSource[] = "Error opening file or file is too large";
@@ -34,7 +36,11 @@ class DiskSources : public PackSources {
   Status Open(const char* entry, File* out) override {
     Status status = SourcePath(entry);
     if (status.failed()) return status;
-    if (file_.Open(path_.CStr(), false, kOpenExisting, true, true, kMaxImageFileSize, Status::Plain(), false).failed())
+    if (file_
+            .Open(path_.CStr(), FileOptions::Reading()
+                                    .With(FileFlag::Sequential | FileFlag::Mapped)
+                                    .AtMost(kMaxImageFileSize, Status::Plain()))
+            .failed())
       return Status::Message(kCannotOpenSource);
     uint64_t lastWrite = 0;
     uint32_t dateTime = file_.GetTimes(nullptr, nullptr, &lastWrite) ? LocalDosTime(lastWrite) : 0;
@@ -152,3 +158,5 @@ Status deleteFiles(const char* packedFile, const char* deleteList) {
     });
   });
 }
+
+}  // namespace parvel

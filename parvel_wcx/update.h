@@ -6,6 +6,8 @@
 #include "common/status.h"
 #include "parvel_wcx/new_image_step.h"
 
+namespace parvel {
+
 // Packs AddList into the image `packedFile` (see PackFiles). A file that does
 // not exist yet or is empty gets its image from `newImage`; a file created by
 // this call is removed again when the packing fails. With PK_PACK_MOVE_FILES
@@ -16,3 +18,5 @@ Status packFiles(const char* packedFile, const char* subPath, const char* srcPat
 
 // Deletes the paths of DeleteList from the image (see DeleteFiles).
 Status deleteFiles(const char* packedFile, const char* deleteList);
+
+}  // namespace parvel

@@ -15,8 +15,8 @@ template <typename Ch>
 int ValueOfFile(const Ch* fileName, int fieldIndex, void* fieldValue, int maxlen) {
   fileHandle image;
   // Files above the limit are closed again before they are mapped.
-  Status opened = image.Open(fileName, false, kOpenExisting, false, true, parvel::kMaxImageFileSize,
-                             Status::Plain(), false);
+  Status opened = image.Open(
+      fileName, FileOptions::Reading().With(FileFlag::Mapped).AtMost(parvel::kMaxImageFileSize, Status::Plain()));
   if (opened.failed()) return ft_fileerror;
   int result = parvel::contentFieldValue(image.View(), image.Size(), fieldIndex, fieldValue, maxlen);
   (void)image.Close(true);

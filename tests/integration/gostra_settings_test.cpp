@@ -13,6 +13,8 @@
 #include "gostra_wcx/gostra_config.h"
 #include "tests/integration/support.h"
 
+using namespace gostra;
+
 namespace {
 
 const char kDll[] = IT_DLL("Gostra.wcx");

@@ -19,6 +19,8 @@
 #include "tests/fixtures/mbd_image.h"
 #include "tests/integration/config_dialog_support.h"
 
+using namespace parvel;
+
 namespace {
 
 using fixtures::MbdBuilder;

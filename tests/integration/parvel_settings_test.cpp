@@ -14,6 +14,8 @@
 #include "parvel_wcx/parvel_config.h"
 #include "tests/integration/support.h"
 
+using namespace parvel;
+
 namespace {
 
 const char kDll[] = IT_DLL("Parvel.wcx");
@@ -66,7 +68,6 @@ FileNamingMode Naming(uint8_t tag, uint8_t decimal, uint32_t gapMode) {
   memset(naming.compiledPattern, 'q', sizeof naming.compiledPattern);  // recomputed at load
   return naming;
 }
-
 
 TEST(ParvelSettings, AMissingFileLeavesTheDefaultsAndCreatesNothing) {
   it::ScratchFolder folder;

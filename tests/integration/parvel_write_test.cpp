@@ -20,6 +20,8 @@
 #include "tests/fixtures/mbd_image.h"
 #include "tests/integration/support.h"
 
+using namespace parvel;
+
 namespace {
 
 using fixtures::MbdBuilder;

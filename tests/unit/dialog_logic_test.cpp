@@ -22,6 +22,10 @@
 #include "tests/fixtures/mbd_image.h"
 #include "tests/unit/recording_controls.h"
 
+using namespace parvel;
+using namespace gostra;
+using namespace lumeck;
+
 namespace {
 
 using dialog_test::RecordingControls;

@@ -17,6 +17,9 @@
 #include "tests/fixtures/tzx_builder.h"
 #include "tests/unit/failing_heap.h"
 
+using namespace parvel;
+using namespace gostra;
+
 namespace {
 
 using fixtures::Bytes;
@@ -60,7 +63,7 @@ ParvelConfig Config(uint32_t mode, bool showDeleted) {
 
 std::vector<std::string> Names(const HeaderList& headers) {
   std::vector<std::string> names;
-  for (uint32_t i = 0; i < headers.Count(); ++i) names.push_back(headers.At(i)->header.FileName);
+  for (uint32_t i = 0; i < headers.Count(); ++i) names.push_back(headers.At(i)->path);
   return names;
 }
 
@@ -81,7 +84,7 @@ TEST(OutOfMemory, ListingADiskInEveryView) {
       auto list = [&] {
         bsdos::Volume volume;
         HeaderList headers;
-        Status status = prepareListing(volume, image.data(), image.size(), config, "busy.mbd", headers);
+        Status status = prepareListing(volume, image.data(), image.size(), config, headers);
         names = Names(headers);
         if (clean.empty()) clean = names;
         return status;

@@ -18,6 +18,8 @@
 #include "tests/fixtures/mbd_image.h"
 #include "tests/fixtures/memory_sources.h"
 
+using namespace parvel;
+
 namespace {
 
 using fixtures::MbdBuilder;

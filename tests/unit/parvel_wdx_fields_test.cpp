@@ -10,6 +10,8 @@
 #include "tests/fixtures/mbd_geometries.h"
 #include "tests/fixtures/mbd_image.h"
 
+using namespace parvel;
+
 namespace {
 
 using fixtures::MbdBuilder;

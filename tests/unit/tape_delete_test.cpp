@@ -14,6 +14,8 @@
 #include "gostra_wcx/tape_naming.h"
 #include "tests/fixtures/tap_builder.h"
 
+using namespace gostra;
+
 namespace {
 
 using fixtures::Bytes;

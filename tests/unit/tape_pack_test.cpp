@@ -15,6 +15,8 @@
 #include "gostra_wcx/tape_pack.h"
 #include "tests/fixtures/tap_builder.h"
 
+using namespace gostra;
+
 namespace {
 
 using fixtures::Bytes;
@@ -24,7 +26,7 @@ using fixtures::Pattern;
 using fixtures::TapBlock;
 using fixtures::TapData;
 using fixtures::TapHeader;
-using tape::TapeHeader;
+using gostra::TapeHeader;
 
 constexpr uint64_t kMarker = trdos::kHeaderlessMarker;
 uint64_t Stamp(uint32_t low, uint32_t high) { return trdos::encodeStamp(low | high << 16); }

@@ -11,6 +11,8 @@
 #include "gostra_wcx/tape_pack.h"
 #include "tests/fixtures/tzx_builder.h"
 
+using namespace gostra;
+
 namespace {
 
 using fixtures::Bytes;
