@@ -28,13 +28,15 @@ template <typename Ch>
 Status TempFile::CreateAny(const Ch* target) {
   Discard();
   Status result = target_.Assign(target);
-  for (int attempt = 0; result.ok() && attempt < kNameAttempts; ++attempt) {
+  for (int attempt = 0; attempt < kNameAttempts && result.ok(); ++attempt) {
     result = path_.Assign(target_.CStr());
     if (result.ok()) result = AppendSuffix(path_);
     if (result.failed()) break;
     result = file_.Open(path_.CStr(), FileOptions::Writing(kCreateNew).With(FileFlag::Sequential));
     if (result.ok() || !fileops::IsAlreadyExists(file_.LastError())) break;
+    result = Status::Success();  // the name is taken: another one is drawn
   }
+  if (result.ok() && !file_.IsOpen()) result = Status::Code(E_ECREATE);
   if (result.failed()) {
     lastError_ = file_.LastError();
     return result.WithCode(E_ECREATE);
