@@ -48,12 +48,12 @@ constexpr uint16_t kOutOfUse = 0xFF00;
 uint8_t* SectorOf(uint8_t* image, uint32_t sector) { return image + size_t{sector} * kSectorSize; }
 
 uint16_t TemplateEntry(const TemplateAnalysis& analysis, uint32_t sector) {
-  return fatEntry(analysis.volume, sector);
+  return FatEntryOf(analysis.volume, sector);
 }
 
 // Sectors beyond the template's FAT have no entry: they count as reserved.
 bool IsReservedInTemplate(const TemplateAnalysis& analysis, uint32_t sector) {
-  return sector >= fatEntryCount(analysis.volume) || FatEntry::IsReserved(TemplateEntry(analysis, sector));
+  return sector >= FatEntryCount(analysis.volume) || FatEntry::IsReserved(TemplateEntry(analysis, sector));
 }
 
 bool IsFatSector(const Volume& volume, uint32_t sector) {
@@ -66,7 +66,7 @@ bool IsFatSector(const Volume& volume, uint32_t sector) {
 // without it the new image would lose the template's directories.
 bool MustCopy(const TemplateAnalysis& analysis, uint32_t sector, bool withFatSectors) {
   if (sector >= analysis.volume.sectorCount) return false;
-  if (sector < fatEntryCount(analysis.volume) && FatEntry::IsChainMember(TemplateEntry(analysis, sector)))
+  if (sector < FatEntryCount(analysis.volume) && FatEntry::IsChainMember(TemplateEntry(analysis, sector)))
     return true;
   if (sector == BootSector::DirTableSector(analysis.bytes)) return true;
   return withFatSectors && IsFatSector(analysis.volume, sector);
@@ -122,7 +122,7 @@ void GiveNewIdentity(uint8_t* image) {
 // A directory table in a sector the FAT does not describe: an image made from
 // such a template would be refused when it is opened for packing.
 bool HasUsableDirTable(const TemplateAnalysis& analysis) {
-  return BootSector::DirTableSector(analysis.bytes) < fatEntryCount(analysis.volume);
+  return BootSector::DirTableSector(analysis.bytes) < FatEntryCount(analysis.volume);
 }
 
 void SetGeometry(uint8_t* boot, const DiskFormat& format) {
@@ -135,7 +135,7 @@ void SetGeometry(uint8_t* boot, const DiskFormat& format) {
 
 const char kFromTemplateCaption[] = "From template";
 
-const DiskFormat* diskFormat(uint32_t formatNumber) {
+const DiskFormat* DiskFormatOf(uint32_t formatNumber) {
   if (formatNumber < 1 || formatNumber > kDiskFormatCount) return nullptr;
   return &kFormats[formatNumber - 1];
 }
@@ -149,7 +149,7 @@ Status analyseTemplate(TemplateAnalysis& analysis, const uint8_t* bytes, uint64_
   if (opened.failed()) return opened;
   const Volume& volume = analysis.volume;
 
-  uint32_t entries = fatEntryCount(volume);
+  uint32_t entries = FatEntryCount(volume);
   uint32_t highest = 0;
   for (uint32_t part = 0; part < volume.fatSectorCount; ++part) {
     if (volume.fatCopy1Sectors[part] > highest) highest = volume.fatCopy1Sectors[part];
@@ -161,7 +161,7 @@ Status analyseTemplate(TemplateAnalysis& analysis, const uint8_t* bytes, uint64_
   if (dirTable < entries && dirTable > highest) highest = dirTable;
   analysis.firstReserved = entries;
   for (uint32_t sector = 1; sector < entries; ++sector) {
-    uint16_t entry = fatEntry(volume, sector);
+    uint16_t entry = FatEntryOf(volume, sector);
     if (FatEntry::IsChainMember(entry) && sector > highest) highest = sector;
     if (FatEntry::IsReserved(entry) && analysis.firstReserved == entries)
       analysis.firstReserved = sector;
@@ -220,7 +220,7 @@ Status checkTemplateAlone(TemplateAnalysis& analysis) {
   return Status::Success();
 }
 
-uint32_t newImageBytes(const DiskFormat* format, const TemplateAnalysis& analysis) {
+uint32_t NewImageBytes(const DiskFormat* format, const TemplateAnalysis& analysis) {
   return (format != nullptr ? format->imageSectors : analysis.templateSize) * kSectorSize;
 }
 
@@ -291,7 +291,7 @@ Status buildFromTemplateAndFormat(TemplateAnalysis& analysis, uint8_t* image,
       FillSector(image, sector, sector >= format.diskSectors ? 0xFF : 0x00);
   }
   uint8_t fat[Fat::kBytes] = {};
-  for (uint32_t sector = 1; sector < fatEntryCount(volume); ++sector) {
+  for (uint32_t sector = 1; sector < FatEntryCount(volume); ++sector) {
     uint16_t entry = 0;
     if (sector < analysis.minSectors)
       entry = TemplateEntry(analysis, sector);

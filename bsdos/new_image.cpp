@@ -10,7 +10,7 @@ constexpr uint64_t kLargestImageFile = 67108864;  // 64 MiB, as for opened image
 
 Status loadTemplate(TemplateWorkspace& workspace, const char* templatesFolder, const char* name,
                     const DiskFormat* format) {
-  Status closed = closeTemplate(workspace);
+  Status closed = CloseTemplate(workspace);
   if (closed.failed()) return closed;
   String path;
   Status result = path.Append(templatesFolder);
@@ -30,7 +30,7 @@ Status loadTemplate(TemplateWorkspace& workspace, const char* templatesFolder, c
                                : checkTemplateAlone(workspace.analysis);
   if (result.failed()) {
     // A composed message lives on in the analysis after the close.
-    tearDownVolume(workspace.analysis.volume);
+    TearDownVolume(workspace.analysis.volume);
     (void)workspace.file.Close(true);
     return result;
   }
@@ -38,17 +38,17 @@ Status loadTemplate(TemplateWorkspace& workspace, const char* templatesFolder, c
   return result;
 }
 
-Status closeTemplate(TemplateWorkspace& workspace) {
+Status CloseTemplate(TemplateWorkspace& workspace) {
   workspace.loaded = false;
-  tearDownVolume(workspace.analysis.volume);
+  TearDownVolume(workspace.analysis.volume);
   workspace.analysis.bytes = nullptr;
   workspace.analysis.size = 0;
   if (!workspace.file.IsOpen()) return Status::Success();
   return workspace.file.Close(true);
 }
 
-Status buildNewImage(TemplateWorkspace& workspace, const NewImageChoice& choice, uint8_t* image) {
-  const DiskFormat* format = diskFormat(choice.format);
+Status BuildNewImage(TemplateWorkspace& workspace, const NewImageChoice& choice, uint8_t* image) {
+  const DiskFormat* format = DiskFormatOf(choice.format);
   bool withTemplate = choice.templateName[0] != 0;
   if (withTemplate && !workspace.loaded) return Status::Message(legacy_text::kNoFormatChosen);
   if (withTemplate && format != nullptr)

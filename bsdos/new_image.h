@@ -31,10 +31,10 @@ struct TemplateWorkspace {
 Status loadTemplate(TemplateWorkspace& workspace, const char* templatesFolder, const char* name,
                     const DiskFormat* format);
 // Closes the template file, if one is open.
-Status closeTemplate(TemplateWorkspace& workspace);
+Status CloseTemplate(TemplateWorkspace& workspace);
 
-// Builds the chosen image into `image` of newImageBytes() bytes: a blank
+// Builds the chosen image into `image` of NewImageBytes() bytes: a blank
 // format, the loaded template alone, or the template on the format.
-Status buildNewImage(TemplateWorkspace& workspace, const NewImageChoice& choice, uint8_t* image);
+Status BuildNewImage(TemplateWorkspace& workspace, const NewImageChoice& choice, uint8_t* image);
 
 }  // namespace bsdos

@@ -29,7 +29,7 @@ struct TemplateList {
 };
 
 // Reads the templates folder's image files ("*.mbd") into `list`.
-void listTemplates(const char* templatesFolder, TemplateList& list);
+void ListTemplates(const char* templatesFolder, TemplateList& list);
 
 // What the dialog does: the format list ("From template", then the formats)
 // and the template list ("Empty template", then the folder's templates), each

@@ -284,7 +284,7 @@ Status setDirectory(DirNode& node, uint32_t d) {
   if (descriptor == nullptr) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
   if (!DirDescriptor::Exists(descriptor)) return Status::Success();
   uint32_t firstSector = DirDescriptor::FirstSector(descriptor);
-  if (firstSector >= addressableSectors(volume)) return Status::Refused(E_BAD_ARCHIVE, kDirectoryOutsideDisk);
+  if (firstSector >= AddressableSectors(volume)) return Status::Refused(E_BAD_ARCHIVE, kDirectoryOutsideDisk);
   node.dirHeader = volume.image + size_t{firstSector} * kSectorSize;
   return Status::Success();
 }
@@ -318,7 +318,7 @@ Status loadEntries(DirNode& node, bool showDeleted) {
   ChainReader reader;
   Status status = openDirectory(reader, volume, static_cast<uint32_t>(node.dirNumber), showDeleted);
   while (status.ok()) {
-    const uint8_t* entry = nextDirEntry(reader);
+    const uint8_t* entry = NextDirEntry(reader);
     if (entry == nullptr) break;
     DirNode* file = nullptr;
     status = makeNode(volume, &file);
@@ -357,7 +357,7 @@ DirNode* startNode(DirNode* root, const ViewOptions& options) {
   return only->dirHeader != nullptr && only->dirNumber == 0 ? only : root;
 }
 
-Status findChild(DirNode& parent, bool directories, const char* name, size_t length, const ViewOptions& options,
+Status FindChild(DirNode& parent, bool directories, const char* name, size_t length, const ViewOptions& options,
                  bool (*accept)(DirNode&, const ViewOptions&), DirNode** out) {
   *out = nullptr;
   String text;
@@ -401,7 +401,7 @@ bool isDeleted(const DirNode& node) {
 int32_t fileLength(const DirNode& node) {
   if (!node.inImage) FatalError("Not an mbd file");
   if (node.isDirectory) FatalError("Not a file");
-  return fileEntryLength(*node.volume, node.fileEntry);
+  return FileEntryLength(*node.volume, node.fileEntry);
 }
 
 uint32_t entryDateTime(const DirNode& node) {

@@ -82,7 +82,7 @@ DirNode* startNode(DirNode* root, const ViewOptions& options);
 // are formatted once per node, at its first lookup, so a lookup costs the same
 // however many siblings there are. Nodes added to `parent` after that first
 // lookup are not found (packing finds those by the name it created them under).
-Status findChild(DirNode& parent, bool directories, const char* name, size_t length, const ViewOptions& options,
+Status FindChild(DirNode& parent, bool directories, const char* name, size_t length, const ViewOptions& options,
                  bool (*accept)(DirNode&, const ViewOptions&), DirNode** out);
 
 bool isDeleted(const DirNode& node);

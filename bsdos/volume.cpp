@@ -40,7 +40,7 @@ void StartAt(ChainReader& reader, const Volume& volume, uint32_t firstSector, ui
 
 bool InChain(const ChainReader& reader) {
   return reader.volume != nullptr && reader.currentSector >= 0 &&
-         static_cast<uint32_t>(reader.currentSector) < addressableSectors(*reader.volume);
+         static_cast<uint32_t>(reader.currentSector) < AddressableSectors(*reader.volume);
 }
 
 // Moves the position on by `count` bytes, which must not cross a sector end,
@@ -49,18 +49,18 @@ void Advance(ChainReader& reader, uint32_t count) {
   reader.position += count;
   if (reader.position < reader.length && reader.position % kSectorSize == 0)
     reader.currentSector =
-        FatEntry::Link(fatEntry(*reader.volume, static_cast<uint32_t>(reader.currentSector)));
+        FatEntry::Link(FatEntryOf(*reader.volume, static_cast<uint32_t>(reader.currentSector)));
 }
 
 }  // namespace
 
-uint16_t fatEntry(const Volume& volume, uint32_t sector) {
-  if (sector >= fatEntryCount(volume)) FatalError("Index out of FAT");
+uint16_t FatEntryOf(const Volume& volume, uint32_t sector) {
+  if (sector >= FatEntryCount(volume)) FatalError("Index out of FAT");
   return GetU16(volume.fat + 2 * sector);
 }
 
-void setFatEntry(Volume& volume, uint32_t sector, uint16_t value) {
-  if (sector >= fatEntryCount(volume)) FatalError("Index out of FAT");
+void SetFatEntry(Volume& volume, uint32_t sector, uint16_t value) {
+  if (sector >= FatEntryCount(volume)) FatalError("Index out of FAT");
   PutU16(volume.fat + 2 * sector, value);
 }
 
@@ -75,9 +75,9 @@ uint8_t* DescriptorOf(Volume& volume, uint32_t d) {
   return const_cast<uint8_t*>(DescriptorOf(static_cast<const Volume&>(volume), d));
 }
 
-Volume::~Volume() { tearDownVolume(*this); }
+Volume::~Volume() { TearDownVolume(*this); }
 
-void tearDownVolume(Volume& volume) {
+void TearDownVolume(Volume& volume) {
   for (uint32_t i = 0; i < volume.nodes.Count(); ++i) Delete(volume.nodes.At(i));
   volume.nodes.Clear();
   volume.root = nullptr;
@@ -130,7 +130,7 @@ Status openVolume(Volume& volume, uint8_t* image, uint64_t size, bool checkDirTa
   if (checkDirTable) {
     // The table must lie on the disk the FAT describes: a table in a sector
     // without a FAT entry is a geometry that contradicts itself.
-    if (DirTableSectorOf(volume) >= addressableSectors(volume))
+    if (DirTableSectorOf(volume) >= AddressableSectors(volume))
       return Status::Refused(E_BAD_ARCHIVE, "directory table outside the FAT's disk");
     for (uint32_t d = 0; d < DirTable::kDirectories; ++d)
       if (!DirDescriptor::BitsAgree(DescriptorOf(volume, d)))
@@ -154,11 +154,11 @@ Status measureStrict(ChainReader& reader, const Volume& volume, uint32_t firstSe
   SectorSet visited;
   uint32_t length = 0;
   uint32_t sector = firstSector;
-  uint32_t limit = addressableSectors(volume);
+  uint32_t limit = AddressableSectors(volume);
   for (;;) {
     if (sector == 0) return Status::Refused(E_BAD_ARCHIVE, "chain reaches sector 0");
     if (sector >= limit) return Status::Refused(E_BAD_ARCHIVE, "chain leaves the disk");
-    uint16_t entry = fatEntry(volume, sector);
+    uint16_t entry = FatEntryOf(volume, sector);
     if (FatEntry::IsReserved(entry) || FatEntry::IsFree(entry))
       return Status::Refused(E_BAD_ARCHIVE, "chain reaches a free or reserved sector");
     if (FatEntry::IsLast(entry)) {
@@ -181,9 +181,9 @@ Status measureStrict(ChainReader& reader, const Volume& volume, uint32_t firstSe
 Status measureLenient(ChainReader& reader, const Volume& volume, uint32_t firstSector) {
   SectorSet visited;
   uint32_t length = 0;
-  uint32_t limit = addressableSectors(volume);
+  uint32_t limit = AddressableSectors(volume);
   for (uint32_t sector = firstSector; sector != 0 && sector < limit;) {
-    uint16_t entry = fatEntry(volume, sector);
+    uint16_t entry = FatEntryOf(volume, sector);
     if (FatEntry::IsLast(entry)) {
       uint32_t used = FatEntry::Link(entry);
       length += used < kSectorSize ? used : kSectorSize;
@@ -217,7 +217,7 @@ uint32_t readChain(ChainReader& reader, void* buffer, uint32_t count) {
   return copied;
 }
 
-uint32_t readChainRun(ChainReader& reader, const uint8_t** bytes) {
+uint32_t ReadChainRun(ChainReader& reader, const uint8_t** bytes) {
   uint32_t left = reader.length > reader.position ? reader.length - reader.position : 0;
   if (left == 0 || !InChain(reader)) return 0;
   uint32_t sector = static_cast<uint32_t>(reader.currentSector);
@@ -243,7 +243,7 @@ Status openDirectory(ChainReader& reader, const Volume& volume, uint32_t dirNumb
   if (descriptor == nullptr) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
   if (!DirDescriptor::Exists(descriptor)) return Status::Refused(E_BAD_ARCHIVE, "directory does not exist");
   uint32_t firstSector = DirDescriptor::FirstSector(descriptor);
-  if (firstSector >= addressableSectors(volume)) return Status::Refused(E_BAD_ARCHIVE, kDirectoryOutsideDisk);
+  if (firstSector >= AddressableSectors(volume)) return Status::Refused(E_BAD_ARCHIVE, kDirectoryOutsideDisk);
   Status measured = measureStrict(reader, volume, firstSector, true);
   if (measured.failed()) return measured;
   reader.includeDeleted = includeDeleted;
@@ -253,7 +253,7 @@ Status openDirectory(ChainReader& reader, const Volume& volume, uint32_t dirNumb
   return Status::Success();
 }
 
-const uint8_t* nextDirRecord(ChainReader& reader) {
+const uint8_t* NextDirRecord(ChainReader& reader) {
   if (reader.length < kRecordSize || reader.position > reader.length - kRecordSize ||
       !InChain(reader))
     return nullptr;
@@ -264,15 +264,15 @@ const uint8_t* nextDirRecord(ChainReader& reader) {
   return record;
 }
 
-const uint8_t* nextDirEntry(ChainReader& reader) {
-  while (const uint8_t* record = nextDirRecord(reader)) {
+const uint8_t* NextDirEntry(ChainReader& reader) {
+  while (const uint8_t* record = NextDirRecord(reader)) {
     if (FileEntry::IsLive(record)) return record;
     if (reader.includeDeleted && !FileEntry::IsFreeSlot(record)) return record;
   }
   return nullptr;
 }
 
-Status openFileData(ChainReader& reader, const Volume& volume, const uint8_t* fileEntry) {
+Status OpenFileData(ChainReader& reader, const Volume& volume, const uint8_t* fileEntry) {
   if (GetU32(fileEntry + FileEntry::kDataLength) == 0) {
     StartAt(reader, volume, 0, 0, !FileEntry::IsLive(fileEntry));
     reader.currentSector = -1;
@@ -283,9 +283,9 @@ Status openFileData(ChainReader& reader, const Volume& volume, const uint8_t* fi
   return measureLenient(reader, volume, firstSector);
 }
 
-int32_t fileEntryLength(const Volume& volume, const uint8_t* fileEntry) {
+int32_t FileEntryLength(const Volume& volume, const uint8_t* fileEntry) {
   ChainReader reader;
-  if (openFileData(reader, volume, fileEntry).failed()) return -1;
+  if (OpenFileData(reader, volume, fileEntry).failed()) return -1;
   return static_cast<int32_t>(reader.length);
 }
 

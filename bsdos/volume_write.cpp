@@ -27,12 +27,12 @@ uint8_t* SectorAt(Volume& volume, uint32_t sector) { return volume.image + size_
 // by the FAT, and short of the FAT's last entry, which BS-DOS needs for the
 // end mark of a disk that fills its FAT.
 uint32_t SectorLimit(const Volume& volume) {
-  uint32_t lastEntry = fatEntryCount(volume) - 1;
+  uint32_t lastEntry = FatEntryCount(volume) - 1;
   return volume.sectorCount < lastEntry ? volume.sectorCount : lastEntry;
 }
 
 bool IsFreeForUse(const Volume& volume, uint32_t sector) {
-  return FatEntry::IsFree(fatEntry(volume, sector)) && !isSystemSector(volume, sector);
+  return FatEntry::IsFree(FatEntryOf(volume, sector)) && !IsSystemSector(volume, sector);
 }
 
 class PickedSectors {
@@ -74,9 +74,9 @@ Run ChooseRun(const Volume& volume, const PickedSectors& picked, uint32_t from, 
 // sector marked already (the rest of the chain is marked too), or a free,
 // reserved or unaddressable one.
 void MarkChain(const Volume& volume, uint32_t sector, PickedSectors& marked) {
-  uint32_t addressable = addressableSectors(volume);
+  uint32_t addressable = AddressableSectors(volume);
   while (sector != 0 && sector < addressable && !marked.Contains(sector)) {
-    uint16_t entry = fatEntry(volume, sector);
+    uint16_t entry = FatEntryOf(volume, sector);
     if (!FatEntry::IsChainMember(entry)) return;
     marked.Add(sector);
     if (FatEntry::IsLast(entry)) return;
@@ -93,7 +93,7 @@ void MarkLiveChains(const Volume& volume, PickedSectors& marked) {
     MarkChain(volume, DirDescriptor::FirstSector(descriptor), marked);
     ChainReader reader;
     if (openDirectory(reader, volume, d, false).failed()) continue;
-    while (const uint8_t* entry = nextDirEntry(reader))
+    while (const uint8_t* entry = NextDirEntry(reader))
       if (GetU32(entry + FileEntry::kDataLength) != 0)
         MarkChain(volume, GetU16(entry + FileEntry::kFirstSector) & kSectorMask, marked);
   }
@@ -151,11 +151,11 @@ Status FindFreeSlot(DirNode& directory, uint8_t** slot) {
     steps = 0;
     if (sector == 0) return Status::Refused(E_BAD_ARCHIVE, "directory starts at sector 0");
   }
-  uint32_t addressable = addressableSectors(volume);
+  uint32_t addressable = AddressableSectors(volume);
   uint32_t limit = SectorLimit(volume);
   for (;;) {
     if (sector >= addressable) return Status::Refused(E_BAD_ARCHIVE, "directory chain leaves the disk");
-    uint16_t entry = fatEntry(volume, sector);
+    uint16_t entry = FatEntryOf(volume, sector);
     if (FatEntry::IsReserved(entry) || FatEntry::IsFree(entry))
       return Status::Refused(E_BAD_ARCHIVE, "directory chain reaches a free or reserved sector");
     // The DirHeader at the start of the first sector is never all zero.
@@ -175,8 +175,8 @@ Status FindFreeSlot(DirNode& directory, uint8_t** slot) {
         uint32_t added = (sector + j) % volume.sectorCount;
         if (added == 0 || added >= limit || !IsFreeForUse(volume, added)) continue;
         memset(SectorAt(volume, added), 0, kSectorSize);
-        setFatEntry(volume, sector, static_cast<uint16_t>(kContinuesTo | added));
-        setFatEntry(volume, added, FatEntry::kFullLastSector);
+        SetFatEntry(volume, sector, static_cast<uint16_t>(kContinuesTo | added));
+        SetFatEntry(volume, added, FatEntry::kFullLastSector);
         *slot = SectorAt(volume, added);
         directory.slotSector = added;
         directory.slotOffset = kRecordSize;
@@ -195,15 +195,15 @@ Status FindFreeSlot(DirNode& directory, uint8_t** slot) {
 // Frees a chain, keeping the links: each entry loses bit 15 only. An entry
 // that is already free or no link at all ends it with 13.
 Status FreeChain(Volume& volume, uint32_t sector) {
-  uint32_t addressable = addressableSectors(volume);
+  uint32_t addressable = AddressableSectors(volume);
   for (uint32_t steps = 0;; ++steps) {
     if (sector == 0 || sector >= addressable)
       return Status::Refused(E_BAD_ARCHIVE, "freed chain leaves the disk");
     if (steps > volume.sectorCount) return Status::Refused(E_BAD_ARCHIVE, "freed chain loops");
-    uint16_t entry = fatEntry(volume, sector);
+    uint16_t entry = FatEntryOf(volume, sector);
     if (FatEntry::IsFree(entry) || FatEntry::IsReserved(entry))
       return Status::Refused(E_BAD_ARCHIVE, "freed chain reaches a free or reserved sector");
-    setFatEntry(volume, sector, static_cast<uint16_t>(entry & ~FatEntry::kInUse));
+    SetFatEntry(volume, sector, static_cast<uint16_t>(entry & ~FatEntry::kInUse));
     if (FatEntry::IsLast(entry)) return Status::Success();
     sector = FatEntry::Link(entry);
   }
@@ -224,14 +224,14 @@ void ReattachSubdirectories(Volume& volume, const DirNode& directory) {
 
 }  // namespace
 
-bool isSystemSector(const Volume& volume, uint32_t sector) {
+bool IsSystemSector(const Volume& volume, uint32_t sector) {
   if (sector == 0 || sector == DirTableSectorOf(volume)) return true;
   for (uint32_t part = 0; part < volume.fatSectorCount; ++part)
     if (sector == volume.fatCopy1Sectors[part] || sector == volume.fatCopy2Sectors[part]) return true;
   return false;
 }
 
-Status checkWritable(const Volume& volume) {
+Status CheckWritable(const Volume& volume) {
   uint32_t table = DirTableSectorOf(volume);
   if (table >= volume.sectorCount) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
   for (uint32_t part = 0; part < volume.fatSectorCount; ++part) {
@@ -283,8 +283,8 @@ Status writeData(Volume& volume, const uint8_t* bytes, uint32_t length, uint32_t
       if (previous == 0)
         *firstSector = s;
       else
-        setFatEntry(volume, previous, static_cast<uint16_t>(kContinuesTo | s));
-      setFatEntry(volume, s, static_cast<uint16_t>(FatEntry::kInUse | piece));
+        SetFatEntry(volume, previous, static_cast<uint16_t>(kContinuesTo | s));
+      SetFatEntry(volume, s, static_cast<uint16_t>(FatEntry::kInUse | piece));
       previous = s++;
     }
     uint32_t bytesInRun = (s - run) * kSectorSize;
@@ -314,7 +314,7 @@ Status writeDirectory(Volume& volume, uint32_t number, uint32_t parent, const ch
   PutU32(header + DirHeader::kDateTime, dateTime);
   header[DirHeader::kParentDir] = static_cast<uint8_t>(parent);
   PutDirName(header, name, length, strip);
-  setFatEntry(volume, sector, FatEntry::kFullLastSector);
+  SetFatEntry(volume, sector, FatEntry::kFullLastSector);
 
   uint8_t* descriptor = DescriptorOf(volume, number);
   uint8_t nameCheck = 0;

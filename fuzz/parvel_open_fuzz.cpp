@@ -73,7 +73,7 @@ void CheckRecord(const HeaderItem& item, const std::vector<uint8_t>& image) {
 // the listed one, and every run inside the image.
 void ReadFile(const HeaderItem& item, const std::vector<uint8_t>& image, uint64_t& budget) {
   ChainReader reader;
-  Status read = openNodeData(*item.node, reader);
+  Status read = OpenNodeData(*item.node, reader);
   if (read.failed()) {
     Check(ToHostCode(read) == E_BAD_ARCHIVE && item.length == -1);
     return;
@@ -81,7 +81,7 @@ void ReadFile(const HeaderItem& item, const std::vector<uint8_t>& image, uint64_
   uint32_t length = 0;
   const uint8_t* bytes = nullptr;
   uint8_t sum = 0;
-  while (uint32_t count = readChainRun(reader, &bytes)) {
+  while (uint32_t count = ReadChainRun(reader, &bytes)) {
     Check(bytes >= image.data() && bytes + count <= image.data() + image.size());
     // Touch every byte, so that ASan sees any byte read from outside the image.
     for (uint32_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
@@ -101,7 +101,7 @@ void OpenAsTheHostDoes(std::vector<uint8_t>& image, uint8_t options, int64_t ref
     Volume volume;
     HeaderList headers;
     if (refuseAt != kRefuseNone) refusing_heap::Arm(static_cast<uint32_t>(refuseAt));
-    Status opened = prepareListing(volume, image.data(), image.size(), config, headers);
+    Status opened = PrepareListing(volume, image.data(), image.size(), config, headers);
     bool refused = refusing_heap::Disarm();
     if (opened.failed()) {
       int code = ToHostCode(opened);

@@ -61,7 +61,7 @@ void CheckNames(const TapeModel& model) {
     if (type == 'B' || type == 'C' || type == '$') continue;
     TrdosName back = parseTrdosName(name.Data(), name.Length(), config);
     Check(memcmp(back.name, e.header() + gostra::TapeHeader::kBlockName, 10) == 0);
-    Check(trdosBlockType(back) == type);
+    Check(TrdosBlockType(back) == type);
   }
 }
 

@@ -28,7 +28,7 @@ void PackOne(const std::string& name, const std::vector<uint8_t>& file, uint64_t
   uint32_t size = static_cast<uint32_t>(file.size());
 
   PackedSource source;
-  Status converted = convertSource(name.data(), name.size(), exact, size, creation, config, source);
+  Status converted = ConvertSource(name.data(), name.size(), exact, size, creation, config, source);
   if (converted.ok()) Check(uint64_t{source.payloadOffset} + source.payloadLength <= size);
 
   TapeAppend append(1000);

@@ -64,7 +64,7 @@ std::vector<uint8_t> Pack(const std::vector<uint8_t>& image, const char* imagePa
   for (const File& file : files) {
     PackedSource source;
     uint32_t size = static_cast<uint32_t>(file.bytes.size());
-    Status converted = convertSource(file.name.data(), file.name.size(), file.bytes.data(), size, creation, config, source);
+    Status converted = ConvertSource(file.name.data(), file.name.size(), file.bytes.data(), size, creation, config, source);
     Status added = append.AddFile(file.name.data(), file.name.size(), file.bytes.data(), size, creation, config);
     Check(added.failed() == converted.failed());
     if (added.failed()) continue;

@@ -37,7 +37,7 @@ bool RestartNeeded(const GostraConfig& edited, const GostraConfig& stored) {
   return TrdosNamingChanged(edited, stored) || HostNamesDiffer(edited.namingMode, stored.namingMode);
 }
 
-void runConfigDialog(WindowHandle parent, ModuleHandle module) {
+void RunConfigDialog(WindowHandle parent, ModuleHandle module) {
   if (!HostDrawsDialogs()) return ShowAboutBox("Gostra", kGostraWhatItDoes, GostraSettingsPath());
   GostraConfig snapshot;
   GostraConfigLogic logic(GetConfig(snapshot));

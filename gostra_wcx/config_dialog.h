@@ -15,7 +15,7 @@ extern const char kGostraWhatItDoes[];
 // On OK the edited record replaces the current one and is saved (a failure is
 // shown over `parent`; the new options stay in effect). A host that draws no
 // dialogs gets what the plug-in is and where its options lie.
-void runConfigDialog(WindowHandle parent, ModuleHandle module);
+void RunConfigDialog(WindowHandle parent, ModuleHandle module);
 
 // The about box: the about text and the settings file's path; OK ends it.
 class GostraAboutLogic : public DialogLogic {

@@ -20,7 +20,7 @@ extern "C" {
 
 // The configuration dialog, on the host's user-interface thread over its window.
 void WCX_API ConfigurePacker(WindowHandle parent, ModuleHandle module) {
-  gostra::runConfigDialog(parent, module);
+  gostra::RunConfigDialog(parent, module);
 }
 
 void* WCX_API OpenArchive(tOpenArchiveData* data) { return ArchiveReader<gostra::TapeArchive>::Open(data); }
@@ -37,13 +37,13 @@ int WCX_API CloseArchive(void* handle) { return ArchiveReader<gostra::TapeArchiv
 
 int WCX_API PackFiles(char* packedFile, char* /*subPath: a tape has no folders*/, char* srcPath, char* addList,
                       int flags) {
-  Status result = gostra::packFiles(packedFile, srcPath, addList, (flags & PK_PACK_MOVE_FILES) != 0);
+  Status result = gostra::PackIntoTape(packedFile, srcPath, addList, (flags & PK_PACK_MOVE_FILES) != 0);
   ShowError(result, nullptr);
   return ToHostCode(result);
 }
 
 int WCX_API DeleteFiles(char* packedFile, char* deleteList) {
-  Status result = gostra::deleteFiles(packedFile, deleteList);
+  Status result = gostra::DeleteFromTape(packedFile, deleteList);
   ShowError(result, nullptr);
   return ToHostCode(result);
 }

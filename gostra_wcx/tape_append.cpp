@@ -26,7 +26,7 @@ Status CheckImage(fileHandle& image, const char* path, TapeAppend& append) {
   if (!image.Map(false)) return Status::Code(E_EOPEN);
   uint64_t creation = 0, lastWrite = 0;
   uint32_t dosTime = 0;
-  Status result = readImageTimes(image, &creation, &lastWrite, &dosTime);
+  Status result = ReadImageTimes(image, &creation, &lastWrite, &dosTime);
   if (result.failed()) return result;
   const uint8_t* bytes = image.IsEmptyMapping() ? nullptr : image.View();
   result = append.Start(path, bytes, image.MappedSize());
@@ -63,10 +63,10 @@ Status ConvertAll(TapeAppend& append, const char* srcPath, const char* addList, 
   String joined;
   SystemPath path;
   ListedPath listed;
-  for (const char* cursor = addList; result.ok() && nextListedPath(cursor, listed);) {
+  for (const char* cursor = addList; result.ok() && NextListedPath(cursor, listed);) {
     if (listed.IsFolder()) continue;  // a tape has none
     result = append.TakeFile();
-    if (result.ok()) result = joinSourcePath(joined, srcPath, listed);
+    if (result.ok()) result = JoinSourcePath(joined, srcPath, listed);
     if (result.ok()) result = path.Assign(joined.CStr());
     if (result.ok()) result = AddSource(append, path.CStr(), listed, buffer, config);
   }
@@ -93,7 +93,7 @@ Status Append(ImageUpdate& update, const TapeAppend& append, uint64_t oldSize) {
 
 }  // namespace
 
-Status packFiles(const char* packedFile, const char* srcPath, const char* addList, bool move) {
+Status PackIntoTape(const char* packedFile, const char* srcPath, const char* addList, bool move) {
   GostraConfig config;
   GetConfig(config);
   ImageUpdateRequest<char> request;
@@ -104,7 +104,7 @@ Status packFiles(const char* packedFile, const char* srcPath, const char* addLis
   request.move = move;
   request.srcPath = srcPath;
   request.addList = addList;
-  return updateImage(request, [&](ImageUpdate& update) {
+  return UpdateImage(request, [&](ImageUpdate& update) {
     uint64_t oldSize = update.Image().Size();
     TapeAppend append(oldSize);
     Status result = CheckImage(update.Image(), packedFile, append);

@@ -30,7 +30,7 @@ bool WriteParts(fileHandle& out, const TapeEntry& entry) {
 
 }  // namespace
 
-Status readImageTimes(fileHandle& image, uint64_t* creation, uint64_t* lastWrite, uint32_t* dosTime) {
+Status ReadImageTimes(fileHandle& image, uint64_t* creation, uint64_t* lastWrite, uint32_t* dosTime) {
   if (!image.GetTimes(creation, nullptr, lastWrite)) return Status::Code(E_EOPEN);
   *dosTime = LocalDosTime(*lastWrite);
   if (*dosTime == 0) return Status::Code(E_EOPEN);
@@ -47,7 +47,7 @@ Status TapeArchive::Open(const OpenRequest<char>& request) {
                             .With(FileFlag::Sequential | FileFlag::Mapped)
                             .AtMost(kLargestImage, Status::Refused(E_UNKNOWN_FORMAT, "tape larger than the largest image"));
   Status result = imageFile.Open(request.path, options);
-  if (result.ok()) result = readImageTimes(imageFile, &creationTime, &lastWriteTime, &model.dosTime);
+  if (result.ok()) result = ReadImageTimes(imageFile, &creationTime, &lastWriteTime, &model.dosTime);
   if (result.failed()) return result;
   // The view is exactly the mapped size; an empty file has no view to read.
   const uint8_t* bytes = imageFile.IsEmptyMapping() ? nullptr : imageFile.View();

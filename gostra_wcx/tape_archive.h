@@ -40,6 +40,6 @@ struct TapeArchive {
 
 // The times of an open image: 15 when they cannot be read or the last write
 // has no MS-DOS time (before 1980).
-Status readImageTimes(fileHandle& image, uint64_t* creation, uint64_t* lastWrite, uint32_t* dosTime);
+Status ReadImageTimes(fileHandle& image, uint64_t* creation, uint64_t* lastWrite, uint32_t* dosTime);
 
 }  // namespace gostra

@@ -32,7 +32,7 @@ bool DeleteNames::Contains(const char* name, uint32_t length) const {
   return names_.Contains(0, reinterpret_cast<const uint8_t*>(name), length);
 }
 
-Status outlineTape(TapeModel& model, const uint8_t* image, uint64_t size) {
+Status OutlineTape(TapeModel& model, const uint8_t* image, uint64_t size) {
   TapeBlockWalk walk(image, size);
   TapeEntry entry;
   Status status;
@@ -47,7 +47,7 @@ Status outlineTape(TapeModel& model, const uint8_t* image, uint64_t size) {
   model.outlinedCount = count;
   model.headerlessCount = headerless;
   model.headerlessDigits = DecimalDigits(headerless);
-  Status numbered = checkNumbering(model.config, count);
+  Status numbered = CheckNumbering(model.config, count);
   if (numbered.failed()) return numbered;
   if (walk.reader().stoppedEarly())
     return Status::Message(kTapeCorrupted).WithCode(E_BAD_ARCHIVE).Because("TZX block cut short or of no known kind");
@@ -86,7 +86,7 @@ uint64_t OffsetOf(const uint8_t* image, const uint8_t* at) { return static_cast<
 
 }  // namespace
 
-Status keepEntries(const TapeModel& model, const uint8_t* image, uint64_t size, const DeleteNames& names,
+Status KeepEntries(const TapeModel& model, const uint8_t* image, uint64_t size, const DeleteNames& names,
                    KeptRunSink sink, void* context) {
   // One pass names every entry: its plain name gives its duplicate count (as
   // opening it for listing counts them), which gives its listed name.
@@ -102,10 +102,10 @@ Status keepEntries(const TapeModel& model, const uint8_t* image, uint64_t size, 
   while (walk.Next(entry = TapeEntry(), result)) {
     entry.index = index++;
     if (entry.headerBlock == nullptr) entry.headerlessNumber = ++headerless;
-    deriveEntry(entry, model);
+    DeriveEntry(entry, model);
     result = entryName(model, entry, false, name);
-    if (result.ok()) result = seen.Add(0, key, duplicateKey(name, key), &entry.duplicateCount);
-    if (result.ok()) result = addDuplicateSuffix(entry, name);
+    if (result.ok()) result = seen.Add(0, key, DuplicateKey(name, key), &entry.duplicateCount);
+    if (result.ok()) result = AddDuplicateSuffix(entry, name);
     if (result.failed()) return result;
     // A TAP tape whose last block runs past its end (a TZX tape's walk stops
     // before such a block, and outlining refuses it).

@@ -40,8 +40,8 @@ Status TapeEntries::Append(TapeEntry** added) {
   return Status::Success();
 }
 
-TapeForm tapeFormOf(const uint8_t* bytes, uint64_t size) {
-  return tzx::hasSignature(bytes, size) ? TapeForm::Tzx : TapeForm::Tap;
+TapeForm TapeFormOf(const uint8_t* bytes, uint64_t size) {
+  return tzx::HasSignature(bytes, size) ? TapeForm::Tzx : TapeForm::Tap;
 }
 
 namespace {
@@ -60,7 +60,7 @@ Status ClassifyBlock(TapeBlock& block) {
 }  // namespace
 
 TapeBlockReader::TapeBlockReader(const uint8_t* bytes, uint64_t size)
-    : bytes_(bytes), size_(size), form_(tapeFormOf(bytes, size)) {
+    : bytes_(bytes), size_(size), form_(TapeFormOf(bytes, size)) {
   if (form_ != TapeForm::Tzx) return;
   offset_ = tzx::kFileHeaderSize;
   stoppedEarly_ = size < tzx::kFileHeaderSize;  // the version cut off
@@ -97,13 +97,13 @@ bool TapeBlockReader::NextTap(TapeBlock& block, Status& status) {
 bool TapeBlockReader::NextTzx(TapeBlock& block, Status& status) {
   tzx::BlockExtent extent;
   while (!stoppedEarly_ && offset_ < size_) {
-    if (!tzx::readBlock(bytes_, size_, offset_, &extent)) {
+    if (!tzx::ReadBlock(bytes_, size_, offset_, &extent)) {
       stoppedEarly_ = true;
       break;
     }
     uint64_t at = offset_;
-    if (tzx::dependsOnPositions(extent.id)) positionDependent_ = true;
-    if (!tzx::carriesTapeBlock(extent.id)) {
+    if (tzx::DependsOnPositions(extent.id)) positionDependent_ = true;
+    if (!tzx::CarriesTapeBlock(extent.id)) {
       offset_ += extent.size;
       continue;
     }
@@ -191,7 +191,7 @@ void FillHobetaHeader(TapeEntry& entry, const TapeModel& model, uint32_t payload
 
 }  // namespace
 
-void deriveEntry(TapeEntry& entry, const TapeModel& model) {
+void DeriveEntry(TapeEntry& entry, const TapeModel& model) {
   uint32_t payload = entry.payloadLength();
   uint16_t autostart = 0;
   if (entry.headerBlock) {
@@ -258,7 +258,7 @@ Status parseImage(TapeModel& model, const uint8_t* bytes, uint64_t size) {
   for (uint32_t i = 0; i < count; ++i) {
     TapeEntry* entry = model.entries.At(i);
     entry->index = i;
-    deriveEntry(*entry, model);
+    DeriveEntry(*entry, model);
   }
   return Status::Success();
 }

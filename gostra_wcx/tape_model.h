@@ -19,7 +19,7 @@ extern const char kTooManyTapeEntries[];  // "Too many files in TAP image."
 // A file that starts with the TZX signature is a TZX tape, whatever its name;
 // every other file is a TAP tape.
 enum class TapeForm : uint8_t { Tap, Tzx };
-TapeForm tapeFormOf(const uint8_t* bytes, uint64_t size);
+TapeForm TapeFormOf(const uint8_t* bytes, uint64_t size);
 
 struct TapeEntry {
   const uint8_t* dataBlock = nullptr;    // flag byte of the data block in the image
@@ -158,7 +158,7 @@ class TapeBlockWalk {
 // The values of one entry that listing reports, from its blocks, its position
 // (`index`, and `headerlessNumber` for an entry without header) and the
 // model's configuration, dosTime and headerlessDigits.
-void deriveEntry(TapeEntry& entry, const TapeModel& model);
+void DeriveEntry(TapeEntry& entry, const TapeModel& model);
 
 // Groups the blocks of `bytes` (size below 2^31) into entries and derives every
 // entry's values from `config` and `dosTime`. 13 for a broken block structure,

@@ -170,10 +170,10 @@ Status entryName(const TapeModel& model, const TapeEntry& entry, bool withSuffix
   Status result = entry.inParvelForm ? AppendParvelName(out, model, entry) : AppendTrdosName(out, model, entry);
   if (result.failed()) return result;
   if (out.Length() > kMaxListedName) return Status::Message(kFilenameTooLong);
-  return withSuffix ? addDuplicateSuffix(entry, out) : Status::Success();
+  return withSuffix ? AddDuplicateSuffix(entry, out) : Status::Success();
 }
 
-Status addDuplicateSuffix(const TapeEntry& entry, String& name) {
+Status AddDuplicateSuffix(const TapeEntry& entry, String& name) {
   if (entry.duplicateCount == 0) return Status::Success();
   uint64_t number = uint64_t{entry.duplicateCount} + 1;
   Status result = name.AppendChar('[');
@@ -184,20 +184,20 @@ Status addDuplicateSuffix(const TapeEntry& entry, String& name) {
   return Status::Success();
 }
 
-Status checkNumbering(const GostraConfig& config, uint32_t entryCount) {
+Status CheckNumbering(const GostraConfig& config, uint32_t entryCount) {
   if (!config.parvelCompatible && config.numbering != kNumberingNone && entryCount > kMaxNumberedEntries)
     return Status::Message(kTooManyForNumbering);
   return Status::Success();
 }
 
 Status checkNames(TapeModel& model) {
-  Status numbered = checkNumbering(model.config, model.entries.Count());
+  Status numbered = CheckNumbering(model.config, model.entries.Count());
   if (numbered.failed()) return numbered;
   countDuplicates(model);
   return Status::Success();
 }
 
-uint32_t duplicateKey(String& name, uint8_t* key) {
+uint32_t DuplicateKey(String& name, uint8_t* key) {
   uint32_t length = name.Length();
   const char* text = name.Data();
   for (uint32_t k = 0; k < length; ++k) key[k] = FoldCase(static_cast<uint8_t>(text[k]));
@@ -215,7 +215,7 @@ void countDuplicates(TapeModel& model) {
     TapeEntry& entry = *model.entries.At(i);
     if (entryName(model, entry, false, name).failed()) return;
     uint32_t earlier = 0;
-    if (seen.Add(0, key, duplicateKey(name, key), &earlier).failed()) return;
+    if (seen.Add(0, key, DuplicateKey(name, key), &earlier).failed()) return;
     entry.duplicateCount = earlier;
   }
 }
@@ -282,7 +282,7 @@ TrdosName parseTrdosName(const char* name, size_t length, const GostraConfig& co
   return result;
 }
 
-uint8_t trdosBlockType(const TrdosName& name) {
+uint8_t TrdosBlockType(const TrdosName& name) {
   if (name.typeCharacter == 'B' && name.extensionLength == 1) return TapeHeader::kProgram;
   if (name.typeCharacter == 'C' && (name.extensionLength == 1 || name.extensionLength == 3)) return TapeHeader::kCode;
   return name.typeCharacter;

@@ -48,7 +48,7 @@ struct PackedSource {
 // path, no NUL inside), of `size` bytes, created at `creationTime` (FILETIME).
 // The payload lies inside the file's bytes. Fails for a file over 65,533 bytes
 // and for a hobeta header whose size field disagrees with the file.
-Status convertSource(const char* fileName, size_t nameLength, const uint8_t* bytes, uint32_t size,
+Status ConvertSource(const char* fileName, size_t nameLength, const uint8_t* bytes, uint32_t size,
                      uint64_t creationTime, const GostraConfig& config, PackedSource& out);
 
 // The blocks one packing call appends, in the order of its file list, with the
@@ -95,6 +95,6 @@ class TapeAppend {
 };
 
 // Whether a name ends in ".tzx", in any letter case.
-bool hasTzxExtension(const char* path);
+bool HasTzxExtension(const char* path);
 
 }  // namespace gostra

@@ -45,7 +45,7 @@ Status WriteCopy(const TapeModel& model, const uint8_t* bytes, uint64_t size, co
                  fileHandle& copy) {
   KeptWriter writer{&copy, static_cast<uint8_t*>(Allocate(kWriteBufferSize)), 0};
   if (writer.buffer == nullptr) return Status::OutOfMemory();
-  Status result = keepEntries(model, bytes, size, names, WriteKept, &writer);
+  Status result = KeepEntries(model, bytes, size, names, WriteKept, &writer);
   if (result.ok() && !writer.Drain()) result = Status::Code(E_EWRITE);
   Free(writer.buffer);
   return result;
@@ -53,7 +53,7 @@ Status WriteCopy(const TapeModel& model, const uint8_t* bytes, uint64_t size, co
 
 }  // namespace
 
-Status deleteFiles(const char* packedFile, const char* deleteList) {
+Status DeleteFromTape(const char* packedFile, const char* deleteList) {
   // The image is opened with the checks and failures of opening it for
   // listing, but only outlined: the deletion walks the entries itself
   // without keeping them.
@@ -63,15 +63,15 @@ Status deleteFiles(const char* packedFile, const char* deleteList) {
   request.imagePath = packedFile;
   request.sequential = true;
   request.maxSize = kLargestImage;
-  return updateImage(request, [&](ImageUpdate& update) {
+  return UpdateImage(request, [&](ImageUpdate& update) {
     fileHandle& image = update.Image();
     if (!image.Map(false)) return Status::Code(E_EOPEN);
     TapeModel model;
     GetConfig(model.config);
     uint64_t creation = 0, lastWrite = 0;
-    Status step = readImageTimes(image, &creation, &lastWrite, &model.dosTime);
+    Status step = ReadImageTimes(image, &creation, &lastWrite, &model.dosTime);
     const uint8_t* bytes = image.IsEmptyMapping() ? nullptr : image.View();
-    if (step.ok()) step = outlineTape(model, bytes, image.MappedSize());
+    if (step.ok()) step = OutlineTape(model, bytes, image.MappedSize());
     DeleteNames names;
     if (step.ok()) step = names.Load(deleteList);
     fileHandle* copy = nullptr;

@@ -33,7 +33,7 @@ int64_t DiskCount(DialogControls& c) {
 
 }  // namespace
 
-void runConfigDialog(WindowHandle parent, ModuleHandle module) {
+void RunConfigDialog(WindowHandle parent, ModuleHandle module) {
   if (!HostDrawsDialogs()) {
     String path;
     if (AppendUtf8(path, LumeckSettingsPath()).ok()) ShowAboutBox("Lumeck", kLumeckWhatItDoes, path.CStr());

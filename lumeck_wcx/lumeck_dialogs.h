@@ -17,7 +17,7 @@ extern const char kLumeckWhatItDoes[];
 // Shows the configuration dialog over `parent` (from `module`'s resources on
 // Windows). A host that draws no dialogs gets, in a message box, what the
 // plug-in is and where its settings lie.
-void runConfigDialog(WindowHandle parent, ModuleHandle module);
+void RunConfigDialog(WindowHandle parent, ModuleHandle module);
 
 // Asks for a new image's disk count and template, starting from `config`;
 // returns 1 (OK, `config` then holds the answers), 2 (Cancel) or 0 / -1 when

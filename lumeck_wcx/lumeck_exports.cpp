@@ -48,7 +48,7 @@ int WCX_API PackFilesW(HostWideChar* packedFile, HostWideChar* subPath, HostWide
   request.addList = addList != nullptr ? Text(addList) : u"";
   request.move = (flags & PK_PACK_MOVE_FILES) != 0;
   lumeck::PackMessages messages;
-  Status result = lumeck::packFiles(request, messages);
+  Status result = lumeck::PackIntoImage(request, messages);
   ShowError(result, nullptr);
   return ToHostCode(result);
 }
@@ -58,7 +58,7 @@ int WCX_API GetPackerCaps() {
 }
 
 void WCX_API ConfigurePacker(WindowHandle parent, ModuleHandle dllInstance) {
-  lumeck::runConfigDialog(parent, dllInstance);
+  lumeck::RunConfigDialog(parent, dllInstance);
 }
 
 void WCX_API SetProcessDataProcW(void*, tProcessDataProcW callback) { gProcessDataProc = callback; }

@@ -4,7 +4,7 @@
 
 namespace lumeck {
 
-Status readImageFields(fileHandle& image, uint32_t* diskCount, uint64_t* lastWrite, uint32_t* dosTime) {
+Status ReadImageFields(fileHandle& image, uint32_t* diskCount, uint64_t* lastWrite, uint32_t* dosTime) {
   if (!MbhDiskCount(image.Size(), diskCount))
     return Status::Refused(E_UNKNOWN_FORMAT, "size not a whole number of disks, or too many");
   if (!image.GetTimes(nullptr, nullptr, lastWrite)) return Status::Code(E_EOPEN);
@@ -15,7 +15,7 @@ Status readImageFields(fileHandle& image, uint32_t* diskCount, uint64_t* lastWri
 
 Status MbhArchive::Open(const OpenRequest<char16_t>& request) {
   Status result = imageFile.Open(request.path, FileOptions::Reading());
-  if (result.ok()) result = readImageFields(imageFile, &diskCount, &lastWrite, &dosTime);
+  if (result.ok()) result = ReadImageFields(imageFile, &diskCount, &lastWrite, &dosTime);
   if (result.ok()) nameWidth = MbhNameWidth(diskCount);
   return result;
 }

@@ -25,7 +25,7 @@ struct MbhArchive {
   PieceBuffer pieces;
 
   // Opens the image for reading, neither mapped nor read ahead, and reads its
-  // fields (readImageFields).
+  // fields (ReadImageFields).
   Status Open(const OpenRequest<char16_t>& request);
   uint32_t EntryCount() const { return diskCount; }
   Status Describe(uint32_t index, ListedEntry<char16_t>& out);
@@ -38,6 +38,6 @@ struct MbhArchive {
 // The disk count of an open image (14 when its size is no MBH size) and its
 // last-write time, also in local DOS form (15 when it cannot be read or has no
 // DOS form: before 1980).
-Status readImageFields(fileHandle& image, uint32_t* diskCount, uint64_t* lastWrite, uint32_t* dosTime);
+Status ReadImageFields(fileHandle& image, uint32_t* diskCount, uint64_t* lastWrite, uint32_t* dosTime);
 
 }  // namespace lumeck

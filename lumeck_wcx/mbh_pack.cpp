@@ -147,7 +147,7 @@ Status CreateImage(fileHandle& image, const PackRequest& request, const LumeckCo
 
 }  // namespace
 
-Status packFiles(const PackRequest& request, PackMessages& messages) {
+Status PackIntoImage(const PackRequest& request, PackMessages& messages) {
   if (request.subPath != nullptr && request.subPath[0] != 0) return Status::Message(kTargetNotFound);
   LumeckConfig snapshot;
   GetConfig(snapshot);
@@ -157,11 +157,11 @@ Status packFiles(const PackRequest& request, PackMessages& messages) {
   update.move = request.move;
   update.srcPath = request.srcPath;
   update.addList = request.addList;
-  return updateImage(update, [&](ImageUpdate& frame) {
+  return UpdateImage(update, [&](ImageUpdate& frame) {
     fileHandle& image = frame.Image();
     uint32_t diskCount = 0, dosTime = 0;
     uint64_t lastWrite = 0;
-    Status result = readImageFields(image, &diskCount, &lastWrite, &dosTime);
+    Status result = ReadImageFields(image, &diskCount, &lastWrite, &dosTime);
     if (result.failed()) return result;
     if (!frame.Created()) return ReplaceDisks(image, diskCount, request, messages);
     // A new image takes nothing from the sources: move mode leaves them.

@@ -27,6 +27,6 @@ struct PackMessages {
 // Does the whole call. A failed creation leaves no file behind; sources are
 // deleted (move mode) only after the image is written and closed. A composed
 // message lives in `messages`, which must outlive the result.
-Status packFiles(const PackRequest& request, PackMessages& messages);
+Status PackIntoImage(const PackRequest& request, PackMessages& messages);
 
 }  // namespace lumeck

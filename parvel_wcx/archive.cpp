@@ -21,7 +21,7 @@ Status ArchiveHandle::Open(const OpenRequest<char>& request) {
       FileOptions::Reading().With(FileFlag::Mapped).AtMost(kMaxImageFileSize, Status::Refused(E_UNKNOWN_FORMAT, bsdos::kLargerThanAnyDisk));
   Status opened = imageFile.Open(request.path, options);
   if (opened.failed()) return opened;
-  return prepareListing(volume, imageFile.MutableView(), imageFile.MappedSize(), config, headers);
+  return PrepareListing(volume, imageFile.MutableView(), imageFile.MappedSize(), config, headers);
 }
 
 Status ArchiveHandle::Describe(uint32_t index, ListedEntry<char>& out) const {
@@ -35,24 +35,24 @@ Status ArchiveHandle::Describe(uint32_t index, ListedEntry<char>& out) const {
 
 Status ArchiveHandle::Extract(uint32_t index, int operation, const char* destName) {
   const bsdos::DirNode& node = *headers.At(index)->node;
-  return operation == PK_EXTRACT ? extractEntry(node, destName) : testEntry(node);
+  return operation == PK_EXTRACT ? ExtractEntry(node, destName) : TestEntry(node);
 }
 
 // Testing reads the whole chain as extracting does, without writing it.
-Status testEntry(const bsdos::DirNode& node) {
+Status TestEntry(const bsdos::DirNode& node) {
   bsdos::ChainReader reader;
-  Status result = openNodeData(node, reader);
+  Status result = OpenNodeData(node, reader);
   const uint8_t* bytes = nullptr;
-  while (result.ok() && bsdos::readChainRun(reader, &bytes) != 0) {
+  while (result.ok() && bsdos::ReadChainRun(reader, &bytes) != 0) {
   }
   return result;
 }
 
 // The file's bytes go out straight from the mapped image, one run of
 // consecutive sectors per write: no buffer to allocate and fill first.
-Status extractEntry(const bsdos::DirNode& node, const char* target) {
+Status ExtractEntry(const bsdos::DirNode& node, const char* target) {
   bsdos::ChainReader reader;
-  Status result = openNodeData(node, reader);
+  Status result = OpenNodeData(node, reader);
   if (result.failed()) return result;
   // CREATE_NEW never overwrites; a copy that fails part-way is deleted again
   // rather than left looking like the real file.
@@ -62,7 +62,7 @@ Status extractEntry(const bsdos::DirNode& node, const char* target) {
   bool written = true;
   const uint8_t* bytes = nullptr;
   while (written) {
-    uint32_t count = bsdos::readChainRun(reader, &bytes);
+    uint32_t count = bsdos::ReadChainRun(reader, &bytes);
     if (count == 0) break;
     written = out.Write(bytes, count);
   }

@@ -35,7 +35,7 @@ struct ArchiveHandle {
 // `target` (16 when that cannot be created) and gives the file the entry's
 // date and time as local time (19 when writing or setting the time fails; the
 // file is then removed). 13 for a live entry whose chain is invalid.
-Status testEntry(const bsdos::DirNode& node);
-Status extractEntry(const bsdos::DirNode& node, const char* target);
+Status TestEntry(const bsdos::DirNode& node);
+Status ExtractEntry(const bsdos::DirNode& node, const char* target);
 
 }  // namespace parvel

@@ -40,7 +40,7 @@ bool RestartNeeded(const ParvelConfig& edited, const ParvelConfig& stored) {
          EntersDir0(edited) != EntersDir0(stored);
 }
 
-void runConfigDialog(WindowHandle parent, ModuleHandle module) {
+void RunConfigDialog(WindowHandle parent, ModuleHandle module) {
   if (!HostDrawsDialogs()) return ShowAboutBox("Parvel", kParvelWhatItDoes, ParvelSettingsPath());
   ParvelConfig snapshot;
   ParvelConfigLogic logic(GetConfig(snapshot));

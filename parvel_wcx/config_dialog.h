@@ -15,7 +15,7 @@ extern const char kParvelWhatItDoes[];
 // saved (a failure is shown over `parent`; the new options stay in effect).
 // The new-image choices stored meanwhile by packing are kept. A host that
 // draws no dialogs gets what the plug-in is and where its options lie.
-void runConfigDialog(WindowHandle parent, ModuleHandle module);
+void RunConfigDialog(WindowHandle parent, ModuleHandle module);
 
 // What the dialog does: the options shown from `record`; the view decides
 // whether directory 0 can be entered, the active pattern whether OK can be

@@ -13,6 +13,6 @@ namespace parvel {
 // from `volume`, which is open over a writable buffer and has no view yet; the
 // view is built with `config` as the listing builds it. The first failure ends
 // the deleting; the buffer is then not to be saved.
-Status deleteFromVolume(bsdos::Volume& volume, const ParvelConfig& config, const char* deleteList);
+Status DeleteFromVolume(bsdos::Volume& volume, const ParvelConfig& config, const char* deleteList);
 
 }  // namespace parvel

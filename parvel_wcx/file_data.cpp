@@ -4,10 +4,10 @@
 
 namespace parvel {
 
-Status openNodeData(const bsdos::DirNode& node, bsdos::ChainReader& reader) {
+Status OpenNodeData(const bsdos::DirNode& node, bsdos::ChainReader& reader) {
   if (!node.inImage) FatalError("Not an mbd file");
   if (node.isDirectory) FatalError("Not a file");
-  return bsdos::openFileData(reader, *node.volume, node.fileEntry);
+  return bsdos::OpenFileData(reader, *node.volume, node.fileEntry);
 }
 
 }  // namespace parvel

@@ -66,7 +66,7 @@ Status HeaderList::Add(HeaderItem* item) {
   return added;
 }
 
-Status prepareListing(bsdos::Volume& volume, uint8_t* image, uint64_t size, const ParvelConfig& config,
+Status PrepareListing(bsdos::Volume& volume, uint8_t* image, uint64_t size, const ParvelConfig& config,
                       HeaderList& headers) {
   Status status = bsdos::openVolume(volume, image, size, true);
   if (status.ok()) status = bsdos::buildView(volume, config.DirStructViewMode, config.ShowDeleted);

@@ -44,7 +44,7 @@ class HeaderList {
 // view in the configured mode, chooses the start node, numbers duplicate names
 // and prepares the records. A host path that does not fit its field fails with
 // the shown message "Path too long".
-Status prepareListing(bsdos::Volume& volume, uint8_t* image, uint64_t size, const ParvelConfig& config,
+Status PrepareListing(bsdos::Volume& volume, uint8_t* image, uint64_t size, const ParvelConfig& config,
                       HeaderList& headers);
 
 }  // namespace parvel

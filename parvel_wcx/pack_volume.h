@@ -42,7 +42,7 @@ class PackSources {
 // `flags` may hold PK_PACK_SAVE_PATHS. In Plain view a lone entry "NNN\name\"
 // (three digits) makes directory NNN named so, and nothing else is done.
 // The first failure ends the packing; the buffer is then not to be saved.
-Status packIntoVolume(bsdos::Volume& volume, const ParvelConfig& config, const char* subPath, const char* addList,
+Status PackIntoVolume(bsdos::Volume& volume, const ParvelConfig& config, const char* subPath, const char* addList,
                       int flags, PackSources& sources);
 
 }  // namespace parvel

@@ -12,7 +12,7 @@ extern "C" {
 
 // The configuration dialog, on the host's user-interface thread over its window.
 void WCX_API ConfigurePacker(WindowHandle parent, ModuleHandle module) {
-  parvel::runConfigDialog(parent, module);
+  parvel::RunConfigDialog(parent, module);
 }
 
 void* WCX_API OpenArchive(tOpenArchiveData* data) { return ArchiveReader<parvel::ArchiveHandle>::Open(data); }
@@ -28,13 +28,13 @@ int WCX_API ProcessFile(void* handle, int operation, char* destPath, char* destN
 int WCX_API CloseArchive(void* handle) { return ArchiveReader<parvel::ArchiveHandle>::Close(handle); }
 
 int WCX_API PackFiles(char* packedFile, char* subPath, char* srcPath, char* addList, int flags) {
-  Status result = parvel::packFiles(packedFile, subPath, srcPath, addList, flags, parvel::prepareNewImage);
+  Status result = parvel::PackIntoImage(packedFile, subPath, srcPath, addList, flags, parvel::PrepareNewImage);
   ShowError(result, nullptr);
   return ToHostCode(result);
 }
 
 int WCX_API DeleteFiles(char* packedFile, char* deleteList) {
-  Status result = parvel::deleteFiles(packedFile, deleteList);
+  Status result = parvel::DeleteFromImage(packedFile, deleteList);
   ShowError(result, nullptr);
   return ToHostCode(result);
 }

@@ -56,8 +56,8 @@ struct SectorCounts {
 
 SectorCounts CountSectors(const bsdos::Volume& volume) {
   SectorCounts counts;
-  for (uint32_t sector = 1; sector < bsdos::fatEntryCount(volume); ++sector) {
-    uint16_t entry = bsdos::fatEntry(volume, sector);
+  for (uint32_t sector = 1; sector < bsdos::FatEntryCount(volume); ++sector) {
+    uint16_t entry = bsdos::FatEntryOf(volume, sector);
     if (bsdos::FatEntry::IsFree(entry)) {
       ++counts.free;
     } else if (!bsdos::FatEntry::IsReserved(entry)) {
@@ -92,21 +92,21 @@ int PutFormat(void* value, int maxlen, const uint8_t* boot, uint64_t size) {
 
 }  // namespace
 
-int contentDetectString(char* detectString, int maxlen) {
+int ContentDetectString(char* detectString, int maxlen) {
   static const char kDetect[] = "EXT=\"MBD\"";
   if (maxlen > 0) detectString[0] = 0;
   if (maxlen >= static_cast<int>(sizeof kDetect)) memcpy(detectString, kDetect, sizeof kDetect);
   return 0;
 }
 
-int contentSupportedField(int index, char* fieldName, char* units, int maxlen) {
+int ContentSupportedField(int index, char* fieldName, char* units, int maxlen) {
   if (maxlen > 0) units[0] = 0;
   if (index < 0 || index >= kFieldCount) return ft_nomorefields;
   CopyCut(fieldName, kFields[index].name, maxlen);
   return kFields[index].type;
 }
 
-int contentFieldValue(const uint8_t* bytes, uint64_t size, int index, void* value, int maxlen) {
+int ContentFieldValue(const uint8_t* bytes, uint64_t size, int index, void* value, int maxlen) {
   if (size > kMaxImageFileSize) return ft_fileerror;
   if (index == kImageSectors) {
     if (size < bsdos::kSectorSize || size % bsdos::kSectorSize != 0) return ft_nosuchfield;

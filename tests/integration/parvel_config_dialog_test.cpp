@@ -351,7 +351,7 @@ TEST(ParvelConfigDialog, NewImageChoicesStoredWhileItIsOpenSurviveItsOk) {
   };
   host::RunHere(
       [&] {
-        runConfigDialog(reinterpret_cast<WindowHandle>(host::HostWindow()),
+        RunConfigDialog(reinterpret_cast<WindowHandle>(host::HostWindow()),
                         reinterpret_cast<ModuleHandle>(GetModuleHandleW(nullptr)));
       },
       log);

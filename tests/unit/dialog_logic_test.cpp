@@ -285,12 +285,12 @@ struct NewImageRun {
     bsdos::NewImageChoice choice = {};
     choice.format = format;
     strncpy(choice.templateName, templateName, sizeof choice.templateName - 1);
-    bsdos::listTemplates(folder.c_str(), templates);
+    bsdos::ListTemplates(folder.c_str(), templates);
     logic = std::make_unique<bsdos::NewImageLogic>(workspace, choice, folder.c_str(), templates);
     c = std::make_unique<RecordingControls>(*logic);
     c->Open();
   }
-  ~NewImageRun() { (void)bsdos::closeTemplate(workspace); }
+  ~NewImageRun() { (void)bsdos::CloseTemplate(workspace); }
 };
 
 std::vector<std::string> Sorted(std::vector<std::string> lines) {
