@@ -264,10 +264,10 @@ uint32_t LineWriter::NumberOrDigit(uint32_t i) {
   uint8_t b = t_[i];
   uint8_t next = i + 1 < n_ ? t_[i + 1] : 0, after = i + 2 < n_ ? t_[i + 2] : 0;
   bool signOrPoint = b == '-' || b == '+' || b == '.';
+  BeginCode(static_cast<char>(b));
   bool starts = !IsLetter(static_cast<uint8_t>(last_)) &&
                 (IsDigit(b) || (signOrPoint && IsDigit(next)) ||
                  ((b == '-' || b == '+') && next == '.' && IsDigit(after)));
-  BeginCode(static_cast<char>(b));
   if (!starts) {
     Put(static_cast<char>(b));
     return i + 1;
