@@ -11,6 +11,19 @@ namespace {
 constexpr uint32_t kTextPerLine = 64;     // string characters on one line
 constexpr uint32_t kNumbersPerLine = 10;  // array elements on one line
 constexpr uint32_t kMaxNameLength = 255;  // characters of a long name read
+constexpr uint32_t kMaxSubscriptsShown = 4;  // in an array row's label
+
+Status AppendUnsigned(String& out, uint32_t value) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  Status status;
+  while (n > 0 && status.ok()) status = out.AppendChar(digits[--n]);
+  return status;
+}
 
 // The size of the variable at b[0] with `left` bytes from it, or the problem
 // that makes it unreadable (cut short, no variable).
@@ -222,18 +235,28 @@ void VariableWriter::Array(const uint8_t* a) {
   uint16_t index[256];
   for (uint32_t d = 0; d < dimensions; ++d) index[d] = 1;
   for (uint64_t row = 0; row < rows && status_.ok(); ++row) {
-    String subscript;
+    // The subscripts before the last: written out for up to four of them,
+    // else the row's number, so that a line's label stays short.
+    String label;
+    Status made;
+    if (dimensions > 1 + kMaxSubscriptsShown) {
+      made = label.Append("row ");
+      if (made.ok()) made = AppendUnsigned(label, static_cast<uint32_t>(row + 1));
+    }
+    for (uint32_t d = 0; d + 1 < dimensions && dimensions <= 1 + kMaxSubscriptsShown && made.ok(); ++d) {
+      if (d > 0) made = label.AppendChar(',');
+      if (made.ok()) made = AppendUnsigned(label, index[d]);
+    }
+    if (made.failed()) {
+      status_ = made;
+      break;
+    }
     const uint8_t* rowData = data + row * rowLength * width;
     if (!numbers) {
+      String subscript;
       if (dimensions > 1) {
-        Status made = subscript.AppendChar('(');
-        for (uint32_t d = 0; d + 1 < dimensions && made.ok(); ++d) {
-          if (d > 0) made = subscript.AppendChar(',');
-          char digits[6];
-          int n = 0;
-          for (uint32_t v = index[d]; v != 0 || n == 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
-          while (n > 0 && made.ok()) made = subscript.AppendChar(digits[--n]);
-        }
+        made = subscript.AppendChar('(');
+        if (made.ok()) made = subscript.Append(label.CStr());
         if (made.ok()) made = subscript.AppendChar(')');
         if (made.failed()) {
           status_ = made;
@@ -247,9 +270,9 @@ void VariableWriter::Array(const uint8_t* a) {
         Text("#   ");
         Name(first);
         Char('(');
-        for (uint32_t d = 0; d + 1 < dimensions; ++d) {
-          Unsigned(index[d]);
-          Char(',');
+        if (dimensions > 1) {
+          Text(label.CStr());
+          Text(dimensions > 1 + kMaxSubscriptsShown ? ": " : ",");
         }
         Unsigned(from + 1);
         if (part > 1) {

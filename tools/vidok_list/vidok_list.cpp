@@ -5,8 +5,9 @@
 //       a program's listing, or a screen written as a PPM picture to OUT
 //   vidok_list --tap TAPE DIR
 //       every program of a TAP tape (a header of type 0 and the block after
-//       it): DIR/NN.bin its bytes, DIR/NN.bas its listing, DIR/NN.tap the two
-//       blocks alone; one line per program on standard output
+//       it): DIR/NN.bin its lines (without variables, as zmakebas makes
+//       them), DIR/NN.bas its listing, DIR/NN.tap the two blocks alone; one
+//       line per program on standard output
 // Exit status: 0 shown, 1 declined or damaged tape, 2 usage or file errors.
 #include <cerrno>
 #include <cstdio>
@@ -131,7 +132,7 @@ int SplitTape(const char* tape, const std::string& folder) {
     std::string base = folder + "/" + stem;
     String listing;
     Status made = vidok::AppendListing(listing, program, total, lines, line < 16384 ? int32_t(line) : vidok::kNoAutostart);
-    if (made.failed() || !WriteWhole(base + ".bin", program, total) ||
+    if (made.failed() || !WriteWhole(base + ".bin", program, lines) ||
         !WriteWhole(base + ".bas", listing.Data(), listing.Length()) ||
         !WriteWhole(base + ".tap", bytes.data() + blocks[k].offset, 2 + 19 + 2 + data.length)) {
       fprintf(stderr, "vidok_list: cannot write %s.*\n", base.c_str());
