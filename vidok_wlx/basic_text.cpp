@@ -248,7 +248,11 @@ uint32_t LineWriter::Letters(uint32_t i) {
   uint32_t end = i;
   while (end < n_ && IsLetter(t_[end])) ++end;
   bool dollarFollows = end < n_ && t_[end] == '$';
+  // Letters are written as codes from the front until the rest is no
+  // keyword: at least up to the "r" of the last "rem" in the run.
   uint32_t plain = i;
+  for (uint32_t k = i; k + 3 <= end; ++k)
+    if (Lower(t_[k]) == 'r' && Lower(t_[k + 1]) == 'e' && Lower(t_[k + 2]) == 'm') plain = k + 1;
   while (plain < end && ReadAsKeyword(t_ + plain, end - plain, dollarFollows)) ++plain;
   BeginCode(plain > i ? '\\' : static_cast<char>(t_[i]));
   for (uint32_t k = i; k < plain; ++k) PutCode(t_[k]);
@@ -281,8 +285,10 @@ uint32_t LineWriter::NumberOrDigit(uint32_t i) {
     if (IsDigit(following) || following == '.' || following == 'e' || following == 'E') hidden = false;
   }
   if (!hidden) {
-    PutCode(b);
-    return i + 1;
+    // Every character of it would start a number of its own: all as codes.
+    uint32_t stop = span > 0 ? mark : i + 1;
+    for (uint32_t k = i; k < stop; ++k) PutCode(t_[k]);
+    return stop;
   }
   for (uint32_t k = i; k < mark; ++k) Put(static_cast<char>(t_[k]));
   return mark;

@@ -129,6 +129,18 @@ TEST(VidokListing, TextStaysWithinAConstantOfTheBytes) {
   std::string listed = Listing(program);
   EXPECT_LE(listed.size(), program.size() * 8);
   EXPECT_EQ(listed.substr(0, 21), "   1 REM \\{165}\\{166}");
+
+  // Long runs of letters holding "rem" and of digits without hidden numbers
+  // are written in one pass too.
+  Bytes letters = {0xF1};
+  for (int k = 0; k < 20000; ++k) letters.insert(letters.end(), {'r', 'e', 'm'});
+  std::string run = Listing(Line(2, letters));
+  EXPECT_EQ(run.substr(run.size() - 10), "\\{114}em\n");
+  EXPECT_LE(run.size(), letters.size() * 8);
+  Bytes digits = {0xF5};
+  digits.insert(digits.end(), 40000, '7');
+  run = Listing(Line(3, digits));
+  EXPECT_EQ(run.size(), 5 + 6 + 40000 * 5 + 1u);  // "\\{55}" each
 }
 
 TEST(VidokListing, ScanTellsCleanPrograms) {
