@@ -135,7 +135,7 @@ TEST(VidokListing, TextStaysWithinAConstantOfTheBytes) {
   Bytes letters = {0xF1};
   for (int k = 0; k < 20000; ++k) letters.insert(letters.end(), {'r', 'e', 'm'});
   std::string run = Listing(Line(2, letters));
-  EXPECT_EQ(run.substr(run.size() - 10), "\\{114}em\n");
+  EXPECT_EQ(run.substr(run.size() - 9), "\\{114}em\n");
   EXPECT_LE(run.size(), letters.size() * 8);
   Bytes digits = {0xF5};
   digits.insert(digits.end(), 40000, '7');
