@@ -22,39 +22,68 @@ uint32_t OperandCount(uint8_t code) {
 const char kBlockDrawings[16][3] = {"  ", " '", "' ", "''", " .", " :", "'.", "':",
                                     ". ", ".'", ": ", ":'", "..", ".:", ":.", "::"};
 
-// Whether `word` (lower case) equals `run` folded to lower case.
-bool SameWord(const uint8_t* run, uint32_t length, const char* word, uint32_t wordLength) {
-  if (length != wordLength) return false;
-  for (uint32_t k = 0; k < length; ++k)
-    if (Lower(run[k]) != static_cast<uint8_t>(word[k] | 0x20)) return false;
-  return true;
-}
+// The words zmakebas reads as keywords in program text, lower case, by
+// length: every keyword's letters (with "$" where it ends so), the spellings
+// "goto", "gosub", "deffn", "randomise", the 128K's "spectrum" and "play",
+// and "go", "def", "open" and "close", which begin keywords of two words.
+class KeywordWords {
+ public:
+  static constexpr uint32_t kLongest = 9;
+
+  KeywordWords() {
+    static const char* const kOtherSpellings[] = {"goto", "gosub", "deffn", "randomise", "spectrum", "play",
+                                                  "go",   "def",   "open",  "close"};
+    for (const char* word : kOtherSpellings) Add(word, false);
+    for (uint32_t token = kFirstToken; token <= 0xFF; ++token) {
+      const char* keyword = KeywordOf(static_cast<uint8_t>(token));
+      uint32_t letters = 0;
+      while (IsLetter(static_cast<uint8_t>(keyword[letters]))) ++letters;
+      bool dollar = keyword[letters] == '$' && keyword[letters + 1] == 0;
+      if (keyword[letters] == 0 || dollar) Add(keyword, dollar);
+    }
+  }
+
+  bool Holds(const uint8_t* run, uint32_t length, bool dollarFollows) const {
+    if (length == 0 || length > kLongest) return false;
+    for (uint32_t k = 0; k < count_[length]; ++k) {
+      const Word& word = words_[length][k];
+      if (word.dollar && !dollarFollows) continue;
+      uint32_t i = 0;
+      while (i < length && Lower(run[i]) == static_cast<uint8_t>(word.text[i])) ++i;
+      if (i == length) return true;
+    }
+    return false;
+  }
+
+ private:
+  struct Word {
+    char text[kLongest];
+    bool dollar;
+  };
+  static constexpr uint32_t kPerLength = 32;
+
+  void Add(const char* word, bool dollar) {
+    uint32_t length = 0;
+    while (IsLetter(static_cast<uint8_t>(word[length]))) ++length;
+    if (length == 0 || length > kLongest || count_[length] == kPerLength) return;
+    Word& w = words_[length][count_[length]++];
+    for (uint32_t k = 0; k < length; ++k) w.text[k] = static_cast<char>(Lower(static_cast<uint8_t>(word[k])));
+    w.dollar = dollar;
+  }
+
+  Word words_[kLongest + 1][kPerLength] = {};
+  uint32_t count_[kLongest + 1] = {};
+};
 
 // Whether zmakebas would read a run of letters in program text (not inside a
-// string) as a keyword: it looks for every keyword, also spelt "goto",
-// "gosub", "deffn", "randomise", and the 128K's "spectrum" and "play", where
-// no letter stands beside it; "go", "def", "open" and "close" begin keywords
-// of two words; "val" before "$" is VAL; and the first "rem" anywhere in the
-// line decides where a REM begins.
+// string) as a keyword: one of KeywordWords with no letter beside it ("val"
+// before "$" is VAL), or a run holding "rem", since the first "rem" anywhere
+// in the line decides where a REM begins.
 bool ReadAsKeyword(const uint8_t* run, uint32_t length, bool dollarFollows) {
+  static const KeywordWords words;
   for (uint32_t k = 0; k + 3 <= length; ++k)
     if (Lower(run[k]) == 'r' && Lower(run[k + 1]) == 'e' && Lower(run[k + 2]) == 'm') return true;
-  if (length > 9) return false;
-  static const char* const kOtherSpellings[] = {"goto", "gosub", "deffn", "randomise", "spectrum", "play",
-                                                "go",   "def",   "open",  "close"};
-  for (const char* word : kOtherSpellings) {
-    uint32_t wordLength = 0;
-    while (word[wordLength] != 0) ++wordLength;
-    if (SameWord(run, length, word, wordLength)) return true;
-  }
-  for (uint32_t token = kFirstToken; token <= 0xFF; ++token) {
-    const char* keyword = KeywordOf(static_cast<uint8_t>(token));
-    uint32_t letters = 0;
-    while (IsLetter(static_cast<uint8_t>(keyword[letters]))) ++letters;
-    bool dollar = keyword[letters] == '$' && keyword[letters + 1] == 0;
-    if ((keyword[letters] == 0 || (dollar && dollarFollows)) && SameWord(run, length, keyword, letters)) return true;
-  }
-  return false;
+  return words.Holds(run, length, dollarFollows);
 }
 
 // How many characters strtod would take as a decimal number from text that
@@ -92,9 +121,15 @@ class LineWriter {
   Status Write(Context start);
 
  private:
+  // Characters gather in a buffer that goes to the string in pieces.
   void Put(char c) {
-    if (status_.ok()) status_ = out_.AppendChar(c);
+    if (used_ == sizeof buffer_) Flush();
+    buffer_[used_++] = c;
     last_ = c;
+  }
+  void Flush() {
+    if (status_.ok() && used_ > 0) status_ = out_.Append(buffer_, used_);
+    used_ = 0;
   }
   void PutText(const char* text) {
     for (; *text != 0; ++text) Put(*text);
@@ -137,6 +172,8 @@ class LineWriter {
   Status status_;
   Context context_ = Context::Code;
   char last_ = ' ';
+  char buffer_[256];
+  uint32_t used_ = 0;
   bool pendingSpace_ = false;
   bool weakSpace_ = false;  // after RND, INKEY$ and PI only before a name or number
 };
@@ -155,6 +192,7 @@ Status LineWriter::Write(Context start) {
       ++i;
     }
   }
+  Flush();
   return status_;
 }
 

@@ -3,6 +3,8 @@
 // listing the same program from a tape, each as a process writing to
 // /dev/null (vidok_list from the same folder); the listing made in the
 // process alone; decoding a screen and scaling it. Medians of repeated runs.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,8 @@
 #include "vidok_wlx/listing.h"
 #include "vidok_wlx/screen.h"
 
+extern char** environ;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -33,6 +37,35 @@ double Median(int runs, const std::function<void()>& work) {
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
+}
+
+// Runs a program (no shell) with its output to /dev/null; its exit status.
+int Spawn(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t child;
+  int started = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The least of `runs` timed runs: what a run costs when the shared machine
+// leaves it alone, which is what a difference of two runs needs.
+double Least(int runs, const std::function<void()>& work) {
+  double least = 1e9;
+  for (int k = 0; k < runs; ++k) {
+    auto start = Clock::now();
+    work();
+    least = std::min(least, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return least;
 }
 
 void Line(Bytes& out, int number, const Bytes& text) {
@@ -102,6 +135,12 @@ Bytes TapBlock(uint8_t flag, const Bytes& payload) {
   return block;
 }
 
+int Lines(const Bytes& program) {
+  int lines = 0;
+  for (size_t at = 0; at + 4 <= program.size(); at += 4 + (program[at + 2] | program[at + 3] << 8)) ++lines;
+  return lines;
+}
+
 bool Write(const std::string& path, const Bytes& bytes) {
   FILE* file = fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
@@ -109,7 +148,7 @@ bool Write(const std::string& path, const Bytes& bytes) {
   return fclose(file) == 0 && ok;
 }
 
-int Run(const std::string& command) {
+int Run(const std::string& command) {  // through the shell
   int status = system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -135,11 +174,27 @@ int main(int argc, char** argv) {
   std::string tapePath = folder + "/bench.tap", programPath = folder + "/bench.bin";
   if (!Write(tapePath, tape) || !Write(programPath, program)) return 1;
 
-  printf("list a %zu-byte program (%s)\n", program.size(), "40 KB, about 1300 lines");
-  const int runs = 21;
-  double theirs = Median(runs, [&] { Run("listbasic " + tapePath + " >/dev/null"); });
-  double ours = Median(runs, [&] { Run(bin + "/vidok_list " + programPath + " >/dev/null"); });
-  printf("  vidok_list %.6f s, listbasic %.6f s, ratio %.2f (target <= 0.5)\n", ours, theirs, ours / theirs);
+  // A process costs far more to start than either tool spends listing, so
+  // each tool's listing work is its time on the 40 KB program less its time
+  // on a program of one line (the same start, reading and writing).
+  Bytes tiny;
+  Line(tiny, 10, {0xFB});
+  std::string tinyTape = folder + "/tiny.tap", tinyProgram = folder + "/tiny.bin";
+  Bytes tinyHeader = header;
+  tinyHeader[11] = tinyHeader[15] = uint8_t(tiny.size());
+  tinyHeader[12] = tinyHeader[16] = 0;
+  Bytes tinyTapeBytes = TapBlock(0, tinyHeader), tinyData = TapBlock(0xFF, tiny);
+  tinyTapeBytes.insert(tinyTapeBytes.end(), tinyData.begin(), tinyData.end());
+  if (!Write(tinyTape, tinyTapeBytes) || !Write(tinyProgram, tiny)) return 1;
+
+  printf("list a %zu-byte program (40 KB, %d lines)\n", program.size(), Lines(program));
+  const int runs = 41;
+  double theirs = Median(runs, [&] { Spawn({"listbasic", tapePath}); });
+  double ours = Median(runs, [&] { Spawn({bin + "/vidok_list", programPath}); });
+  double theirsLeast = Least(runs, [&] { Spawn({"listbasic", tapePath}); });
+  double theirsTiny = Least(runs, [&] { Spawn({"listbasic", tinyTape}); });
+  double oursLeast = Least(runs, [&] { Spawn({bin + "/vidok_list", programPath}); });
+  double oursTiny = Least(runs, [&] { Spawn({bin + "/vidok_list", tinyProgram}); });
   size_t textLength = 0;
   double inProcess = Median(runs, [&] {
     String listing;
@@ -148,8 +203,16 @@ int main(int argc, char** argv) {
             .ok())
       textLength = listing.Length();
   });
-  printf("  the listing alone, in the process: %.6f s (%zu characters), %.2f of listbasic's run\n", inProcess,
-         textLength, inProcess / theirs);
+  double theirWork = theirsLeast - theirsTiny, ourWork = oursLeast - oursTiny;
+  printf("  whole runs (medians): vidok_list %.6f s, listbasic %.6f s, ratio %.2f (target <= 0.5)\n", ours, theirs,
+         ours / theirs);
+  printf("  listing work (least run less a one-line run's): vidok_list %.6f s, listbasic %.6f s\n", ourWork,
+         theirWork);
+  printf("  the listing in the process: %.6f s (%zu characters)", inProcess, textLength);
+  if (theirWork > 0)
+    printf(", ratio %.2f to listbasic's listing work\n", inProcess / theirWork);
+  else
+    printf("; listbasic's listing work is within the noise of its start this time\n");
 
   Bytes screen(6912);
   for (size_t k = 0; k < screen.size(); ++k) screen[k] = uint8_t(k * 37 + k / 256);
@@ -159,7 +222,7 @@ int main(int argc, char** argv) {
     vidok::RgbImage image;
     if (image.Make(indices.data(), 3).failed()) printf("  scaling failed\n");
   });
-  printf("decode a screen: %.6f s, %.4f of listbasic's run; scaled x3 to 0xRRGGBB: %.6f s\n", decode,
+  printf("decode a screen: %.6f s, ratio %.4f to listbasic's whole run; scaled x3 to 0xRRGGBB: %.6f s\n", decode,
          decode / theirs, scale);
   Run("rm -rf " + folder);
   return 0;
