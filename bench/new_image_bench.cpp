@@ -79,7 +79,7 @@ int wmain() {
   std::string path = folder + "\\new.mbd";
   printf("New images, built and written, against writing as many bytes from a ready buffer:\n");
   for (uint32_t number = 1; number <= bsdos::kDiskFormatCount; ++number) {
-    const bsdos::DiskFormat& format = *bsdos::diskFormat(number);
+    const bsdos::DiskFormat& format = *bsdos::DiskFormatOf(number);
     Measure(std::string("  blank ") + format.caption, path, format.imageSectors * 1024,
             [&](uint8_t* image) { bsdos::buildBlankImage(image, format); });
   }
@@ -89,10 +89,10 @@ int wmain() {
     printf("  the template does not open\n");
     return 1;
   }
-  Measure("  template alone", path, bsdos::newImageBytes(nullptr, analysis),
+  Measure("  template alone", path, bsdos::NewImageBytes(nullptr, analysis),
           [&](uint8_t* image) { (void)bsdos::buildFromTemplate(analysis, image); });
   for (uint32_t number = 1; number <= bsdos::kDiskFormatCount; ++number) {
-    const bsdos::DiskFormat& format = *bsdos::diskFormat(number);
+    const bsdos::DiskFormat& format = *bsdos::DiskFormatOf(number);
     Measure(std::string("  template on ") + format.caption, path, format.imageSectors * 1024,
             [&](uint8_t* image) { (void)bsdos::buildFromTemplateAndFormat(analysis, image, format); });
   }

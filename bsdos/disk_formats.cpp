@@ -5,6 +5,7 @@
 
 #include "common/bytes.h"
 #include "common/fatal.h"
+#include "common/legacy_texts.h"
 #include "common/os.h"
 #include "common/unique.h"
 
@@ -27,7 +28,6 @@ const DiskFormat kFormats[kDiskFormatCount] = {
 
 const char kTooSmall[] = "Template must contain at least a boot sector and FAT.";
 const char kBadGeometry[] = "Invalid disk format (bad tracks*sectors*sides value)";
-const char kImageBelowDisk[] = "Error IT02 (Invalid disk format)";
 const char kUnusable[] = "Unusable template (template is corrupt)";
 const char kTemplateCutShort[] = "template ends before its system or data sectors";
 const char kTemplateTableUnusable[] = "template's directory table beyond its FAT";
@@ -48,12 +48,12 @@ constexpr uint16_t kOutOfUse = 0xFF00;
 uint8_t* SectorOf(uint8_t* image, uint32_t sector) { return image + size_t{sector} * kSectorSize; }
 
 uint16_t TemplateEntry(const TemplateAnalysis& analysis, uint32_t sector) {
-  return fatEntry(analysis.volume, sector);
+  return FatEntryOf(analysis.volume, sector);
 }
 
 // Sectors beyond the template's FAT have no entry: they count as reserved.
 bool IsReservedInTemplate(const TemplateAnalysis& analysis, uint32_t sector) {
-  return sector >= fatEntryCount(analysis.volume) || FatEntry::IsReserved(TemplateEntry(analysis, sector));
+  return sector >= FatEntryCount(analysis.volume) || FatEntry::IsReserved(TemplateEntry(analysis, sector));
 }
 
 bool IsFatSector(const Volume& volume, uint32_t sector) {
@@ -62,15 +62,13 @@ bool IsFatSector(const Volume& volume, uint32_t sector) {
   return false;
 }
 
-uint32_t DirTableSectorOf(const uint8_t* boot) { return GetU16(boot + BootSector::kDirTableSector); }
-
 // The template's directory table is taken over even when no chain reaches it:
 // without it the new image would lose the template's directories.
 bool MustCopy(const TemplateAnalysis& analysis, uint32_t sector, bool withFatSectors) {
   if (sector >= analysis.volume.sectorCount) return false;
-  if (sector < fatEntryCount(analysis.volume) && FatEntry::IsChainMember(TemplateEntry(analysis, sector)))
+  if (sector < FatEntryCount(analysis.volume) && FatEntry::IsChainMember(TemplateEntry(analysis, sector)))
     return true;
-  if (sector == DirTableSectorOf(analysis.bytes)) return true;
+  if (sector == BootSector::DirTableSector(analysis.bytes)) return true;
   return withFatSectors && IsFatSector(analysis.volume, sector);
 }
 
@@ -78,8 +76,18 @@ void CopyTemplateSector(const TemplateAnalysis& analysis, uint8_t* image, uint32
   memcpy(SectorOf(image, sector), analysis.bytes + size_t{sector} * kSectorSize, kSectorSize);
 }
 
+// Every byte of the sector becomes `value`; bytes that hold it already are not
+// written. A new image is built in fresh memory, whose pages cost nothing
+// until they are written: a blank disk touches only the pages of its system
+// sectors.
 void FillSector(uint8_t* image, uint32_t sector, uint8_t value) {
-  memset(SectorOf(image, sector), value, kSectorSize);
+  uint8_t* bytes = SectorOf(image, sector);
+  for (uint32_t at = 0; at < kSectorSize; ++at) {
+    if (bytes[at] != value) {
+      memset(bytes + at, value, kSectorSize - at);
+      return;
+    }
+  }
 }
 
 void FinishFat(uint8_t* fat, uint32_t parts) {
@@ -114,7 +122,7 @@ void GiveNewIdentity(uint8_t* image) {
 // A directory table in a sector the FAT does not describe: an image made from
 // such a template would be refused when it is opened for packing.
 bool HasUsableDirTable(const TemplateAnalysis& analysis) {
-  return DirTableSectorOf(analysis.bytes) < fatEntryCount(analysis.volume);
+  return BootSector::DirTableSector(analysis.bytes) < FatEntryCount(analysis.volume);
 }
 
 void SetGeometry(uint8_t* boot, const DiskFormat& format) {
@@ -127,7 +135,7 @@ void SetGeometry(uint8_t* boot, const DiskFormat& format) {
 
 const char kFromTemplateCaption[] = "From template";
 
-const DiskFormat* diskFormat(uint32_t formatNumber) {
+const DiskFormat* DiskFormatOf(uint32_t formatNumber) {
   if (formatNumber < 1 || formatNumber > kDiskFormatCount) return nullptr;
   return &kFormats[formatNumber - 1];
 }
@@ -141,7 +149,7 @@ Status analyseTemplate(TemplateAnalysis& analysis, const uint8_t* bytes, uint64_
   if (opened.failed()) return opened;
   const Volume& volume = analysis.volume;
 
-  uint32_t entries = fatEntryCount(volume);
+  uint32_t entries = FatEntryCount(volume);
   uint32_t highest = 0;
   for (uint32_t part = 0; part < volume.fatSectorCount; ++part) {
     if (volume.fatCopy1Sectors[part] > highest) highest = volume.fatCopy1Sectors[part];
@@ -149,11 +157,11 @@ Status analyseTemplate(TemplateAnalysis& analysis, const uint8_t* bytes, uint64_
   }
   // The directory table is needed as much as the FAT; a table beyond the
   // template's sectors makes it unusable rather than an image that cannot open.
-  uint32_t dirTable = DirTableSectorOf(bytes);
+  uint32_t dirTable = BootSector::DirTableSector(bytes);
   if (dirTable < entries && dirTable > highest) highest = dirTable;
   analysis.firstReserved = entries;
   for (uint32_t sector = 1; sector < entries; ++sector) {
-    uint16_t entry = fatEntry(volume, sector);
+    uint16_t entry = FatEntryOf(volume, sector);
     if (FatEntry::IsChainMember(entry) && sector > highest) highest = sector;
     if (FatEntry::IsReserved(entry) && analysis.firstReserved == entries)
       analysis.firstReserved = sector;
@@ -173,12 +181,12 @@ Status analyseTemplate(TemplateAnalysis& analysis, const uint8_t* bytes, uint64_
 }
 
 Status checkTemplateWithFormat(TemplateAnalysis& analysis, const DiskFormat& format) {
-  if (analysis.minSectors == 0 || analysis.firstReserved == 0) FatalError("error 711");
+  if (analysis.minSectors == 0 || analysis.firstReserved == 0) FatalError(legacy_text::kTemplateNotAnalysed);
   uint64_t product = uint64_t{format.trackCount} * format.sectorsPerTrack * format.sideCount;
   if (product != format.diskSectors || format.diskSectors < 1 || format.diskSectors > kMaxSectors)
     return Status::Message(kBadGeometry).Because("format's geometry contradicts itself");
   if (format.imageSectors < format.diskSectors)
-    return Status::Message(kImageBelowDisk).Because("format's image smaller than its disk");
+    return Status::Message(legacy_text::kImageBelowDisk).Because("format's image smaller than its disk");
   // The new image keeps the template's FAT: a disk with a shorter FAT of its
   // own is too small for it.
   uint32_t needed = analysis.minSectors;
@@ -202,7 +210,7 @@ Status checkTemplateWithFormat(TemplateAnalysis& analysis, const DiskFormat& for
 }
 
 Status checkTemplateAlone(TemplateAnalysis& analysis) {
-  if (analysis.minSectors == 0 || analysis.firstReserved == 0) FatalError("error 711b");
+  if (analysis.minSectors == 0 || analysis.firstReserved == 0) FatalError(legacy_text::kTemplateNotAnalysedForFormat);
   if (analysis.volume.sectorCount < analysis.minSectors) return Status::Message(kUnusable).Because(kTemplateCutShort);
   if (!HasUsableDirTable(analysis)) return Status::Message(kUnusable).Because(kTemplateTableUnusable);
   // A geometry that claims more sectors than a FAT can describe cannot be laid
@@ -212,7 +220,7 @@ Status checkTemplateAlone(TemplateAnalysis& analysis) {
   return Status::Success();
 }
 
-uint32_t newImageBytes(const DiskFormat* format, const TemplateAnalysis& analysis) {
+uint32_t NewImageBytes(const DiskFormat* format, const TemplateAnalysis& analysis) {
   return (format != nullptr ? format->imageSectors : analysis.templateSize) * kSectorSize;
 }
 
@@ -226,11 +234,10 @@ void buildBlankImage(uint8_t* image, const DiskFormat& format) {
     if (copy1[part] + 1 > systemEnd) systemEnd = copy1[part] + 1;
     if (copy2[part] + 1 > systemEnd) systemEnd = copy2[part] + 1;
   }
-  if (parts < 1 || parts > Fat::kParts || format.imageSectors < systemEnd) FatalError("error 612");
-  if (format.imageSectors < format.diskSectors) FatalError("error 614");
-  memset(image, 0, size_t{format.imageSectors} * kSectorSize);
-  for (uint32_t sector = format.diskSectors; sector < format.imageSectors; ++sector)
-    FillSector(image, sector, 0xFF);
+  if (parts < 1 || parts > Fat::kParts || format.imageSectors < systemEnd) FatalError(legacy_text::kFormatLayoutImpossible);
+  if (format.imageSectors < format.diskSectors) FatalError(legacy_text::kFormatImageBelowDisk);
+  for (uint32_t sector = 0; sector < format.imageSectors; ++sector)
+    FillSector(image, sector, sector >= format.diskSectors ? 0xFF : 0x00);
 
   memcpy(image, kBootStart, sizeof kBootStart);
   SetGeometry(image, format);
@@ -284,7 +291,7 @@ Status buildFromTemplateAndFormat(TemplateAnalysis& analysis, uint8_t* image,
       FillSector(image, sector, sector >= format.diskSectors ? 0xFF : 0x00);
   }
   uint8_t fat[Fat::kBytes] = {};
-  for (uint32_t sector = 1; sector < fatEntryCount(volume); ++sector) {
+  for (uint32_t sector = 1; sector < FatEntryCount(volume); ++sector) {
     uint16_t entry = 0;
     if (sector < analysis.minSectors)
       entry = TemplateEntry(analysis, sector);

@@ -40,7 +40,7 @@ constexpr uint32_t kTemplateNameSize = 100;
 extern const char kFromTemplateCaption[];  // "From template"
 
 // The row of format number 1..8, or null for 0 and anything out of range.
-const DiskFormat* diskFormat(uint32_t formatNumber);
+const DiskFormat* DiskFormatOf(uint32_t formatNumber);
 
 // What the analysis of a template image found. The bytes are the caller's
 // (a read-only mapping) and must outlive the analysis. All zero before use.
@@ -67,7 +67,7 @@ Status checkTemplateWithFormat(TemplateAnalysis& analysis, const DiskFormat& for
 Status checkTemplateAlone(TemplateAnalysis& analysis);
 
 // Size in bytes of a new image: the row's image sectors, or the template's size.
-uint32_t newImageBytes(const DiskFormat* format, const TemplateAnalysis& analysis);
+uint32_t NewImageBytes(const DiskFormat* format, const TemplateAnalysis& analysis);
 
 // Lays out a blank disk of `format` in `image` (format.imageSectors * 1024 bytes).
 // A disk that fills its FAT gives up the FAT's last entry to the end mark, in

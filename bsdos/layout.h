@@ -65,6 +65,7 @@ struct BootSector {
   static uint32_t FatCopy2Sector(const uint8_t* boot, uint32_t part) {
     return part == 0 ? GetU16(boot + kFatCopy2Part0) : boot[FatCopy2PartOffset(part)];
   }
+  static uint32_t DirTableSector(const uint8_t* boot) { return GetU16(boot + kDirTableSector); }
   static uint64_t DiskSectors(const uint8_t* boot) {
     return uint64_t{GetU16(boot + kTrackCount)} * GetU16(boot + kSectorsPerTrack) *
            GetU16(boot + kSideCount);
@@ -159,6 +160,8 @@ struct DirDescriptor {
     return ((d[kExists] & 0x80) != 0) == ((GetU16(d + kFirstSector) & kExistsBit) != 0);
   }
   static uint16_t FirstSector(const uint8_t* d) { return GetU16(d + kFirstSector) & kSectorMask; }
+  // The record of directory `d` in the bytes of the table's sector.
+  static const uint8_t* In(const uint8_t* table, uint32_t d) { return table + d * kSize; }
 };
 
 // A directory's chain, read as whole sectors: the 32-byte DirHeader, then
@@ -182,16 +185,7 @@ struct DirHeader {
   static constexpr uint32_t kNameCheckLength = 10;  // bytes 6..15 feed nameCheck
 };
 
-// dateTime of a FileEntry or DirHeader: MS-DOS date << 16 | time.
-//   bits 0..4 seconds / 2, 5..10 minutes, 11..15 hours,
-//   16..20 day, 21..24 month, 25..31 years since 1980
-struct DosDateTime {
-  static constexpr uint32_t kSecondsShift = 0, kSecondsMask = 0x1F;
-  static constexpr uint32_t kMinutesShift = 5, kMinutesMask = 0x3F;
-  static constexpr uint32_t kHoursShift = 11, kHoursMask = 0x1F;
-  static constexpr uint32_t kDayShift = 16, kDayMask = 0x1F;
-  static constexpr uint32_t kMonthShift = 21, kMonthMask = 0x0F;
-  static constexpr uint32_t kYearShift = 25, kYearMask = 0x7F;
-};
+// dateTime of a FileEntry or DirHeader: MS-DOS date << 16 | time
+// (common/dos_time.h).
 
 }  // namespace bsdos

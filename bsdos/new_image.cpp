@@ -1,6 +1,5 @@
-// Building the image the user chose in the new-image dialog: the template
-// opened and checked, and the image made from format, template or both.
-#include "bsdos/new_image_dialog.h"
+#include "bsdos/new_image.h"
+
 #include "common/legacy_texts.h"
 #include "common/string.h"
 
@@ -11,14 +10,16 @@ constexpr uint64_t kLargestImageFile = 67108864;  // 64 MiB, as for opened image
 
 Status loadTemplate(TemplateWorkspace& workspace, const char* templatesFolder, const char* name,
                     const DiskFormat* format) {
-  Status closed = closeTemplate(workspace);
+  Status closed = CloseTemplate(workspace);
   if (closed.failed()) return closed;
   String path;
   Status result = path.Append(templatesFolder);
   KeepFirstFailure(result, path.AppendPath(name));
   if (result.ok())
-    result = workspace.file.Open(path.CStr(), false, kOpenExisting, false, true, kLargestImageFile,
-                                 Status::Refused(E_UNKNOWN_FORMAT, kLargerThanAnyDisk), false);
+    result = workspace.file.Open(path.CStr(),
+                                 FileOptions::Reading()
+                                     .With(FileFlag::Mapped)
+                                     .AtMost(kLargestImageFile, Status::Refused(E_UNKNOWN_FORMAT, kLargerThanAnyDisk)));
   if (result.ok()) {
     uint64_t size = workspace.file.Size();
     const uint8_t* bytes = workspace.file.IsEmptyMapping() ? nullptr : workspace.file.View();
@@ -29,7 +30,7 @@ Status loadTemplate(TemplateWorkspace& workspace, const char* templatesFolder, c
                                : checkTemplateAlone(workspace.analysis);
   if (result.failed()) {
     // A composed message lives on in the analysis after the close.
-    tearDownVolume(workspace.analysis.volume);
+    TearDownVolume(workspace.analysis.volume);
     (void)workspace.file.Close(true);
     return result;
   }
@@ -37,17 +38,17 @@ Status loadTemplate(TemplateWorkspace& workspace, const char* templatesFolder, c
   return result;
 }
 
-Status closeTemplate(TemplateWorkspace& workspace) {
+Status CloseTemplate(TemplateWorkspace& workspace) {
   workspace.loaded = false;
-  tearDownVolume(workspace.analysis.volume);
+  TearDownVolume(workspace.analysis.volume);
   workspace.analysis.bytes = nullptr;
   workspace.analysis.size = 0;
   if (!workspace.file.IsOpen()) return Status::Success();
   return workspace.file.Close(true);
 }
 
-Status buildNewImage(TemplateWorkspace& workspace, const NewImageChoice& choice, uint8_t* image) {
-  const DiskFormat* format = diskFormat(choice.format);
+Status BuildNewImage(TemplateWorkspace& workspace, const NewImageChoice& choice, uint8_t* image) {
+  const DiskFormat* format = DiskFormatOf(choice.format);
   bool withTemplate = choice.templateName[0] != 0;
   if (withTemplate && !workspace.loaded) return Status::Message(legacy_text::kNoFormatChosen);
   if (withTemplate && format != nullptr)

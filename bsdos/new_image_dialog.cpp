@@ -21,7 +21,7 @@ void AddTemplate(void* context, const char* name) {
 
 }  // namespace
 
-void listTemplates(const char* templatesFolder, TemplateList& list) {
+void ListTemplates(const char* templatesFolder, TemplateList& list) {
   FolderListing listed = ListFolderFiles(templatesFolder, ".mbd", AddTemplate, &list, &list.osError);
   list.failed = listed == FolderListing::Failed;
 }
@@ -52,7 +52,7 @@ void NewImageLogic::Init(DialogControls& c) {
   c.ListSelect(IDC_NEW_IMAGE_TEMPLATES, selected);
   c.ListAdd(IDC_NEW_IMAGE_FORMATS, kFromTemplateCaption);
   for (uint32_t number = 1; number <= kDiskFormatCount; ++number)
-    c.ListAdd(IDC_NEW_IMAGE_FORMATS, diskFormat(number)->caption);
+    c.ListAdd(IDC_NEW_IMAGE_FORMATS, DiskFormatOf(number)->caption);
   c.ListSelect(IDC_NEW_IMAGE_FORMATS, static_cast<int>(choice.format));
   c.FitListWidth(IDC_NEW_IMAGE_TEMPLATES);
   UpdateButtons(c);
@@ -93,7 +93,7 @@ void NewImageLogic::UpdateButtons(DialogControls& c) {
 void NewImageLogic::Confirm(DialogControls& c, int button) {
   if (!ReadSelections(c)) return;
   if (choice.templateName[0] != 0) {
-    Status loaded = loadTemplate(workspace_, folder_, choice.templateName, diskFormat(choice.format));
+    Status loaded = loadTemplate(workspace_, folder_, choice.templateName, DiskFormatOf(choice.format));
     if (loaded.failed()) {
       c.ErrorBox(kOpenTemplateFailed);
       c.Error(loaded);
@@ -106,7 +106,7 @@ void NewImageLogic::Confirm(DialogControls& c, int button) {
 intptr_t runNewImageDialog(TemplateWorkspace& workspace, NewImageChoice& choice, const char* templatesFolder,
                            ModuleHandle module, WindowHandle owner) {
   TemplateList templates;
-  listTemplates(templatesFolder, templates);
+  ListTemplates(templatesFolder, templates);
   NewImageLogic logic(workspace, choice, templatesFolder, templates);
   intptr_t result = ShowDialog(IDD_NEW_IMAGE, logic, owner, module);
   if (result == kCreateAndPack || result == kCreateOnly) choice = logic.choice;

@@ -1,14 +1,13 @@
-// The new-image dialog and the template workspace behind it: the user picks a
-// disk format, a template image from the templates folder, or both; a chosen
-// template is opened and checked before the dialog closes, and stays open in the
-// workspace for building the image.
+// The new-image dialog: the user picks a disk format, a template image from the
+// templates folder, or both; a chosen template is opened and checked before the
+// dialog closes, and stays open in the workspace (bsdos/new_image.h) for
+// building the image.
 #pragma once
 #include <cstdint>
 
-#include "bsdos/disk_formats.h"
+#include "bsdos/new_image.h"
 #include "bsdos/new_image_ids.h"
 #include "common/dialog_logic.h"
-#include "common/file_handle.h"
 #include "common/status.h"
 #include "common/string.h"
 
@@ -18,21 +17,6 @@ namespace bsdos {
 constexpr uint32_t kLongestListedTemplate = 94;
 constexpr intptr_t kCreateAndPack = IDC_NEW_IMAGE_CREATE_AND_PACK;
 constexpr intptr_t kCreateOnly = IDC_NEW_IMAGE_CREATE_ONLY;
-
-// What the user chose: a format number (0 "From template", 1..8 a row) and the
-// template's file name in the templates folder (empty: no template).
-struct NewImageChoice {
-  uint32_t format;
-  char templateName[kTemplateNameSize];
-};
-
-// The chosen template, opened read-only and mapped, and its analysis. Lives
-// until the end of the packing call.
-struct TemplateWorkspace {
-  fileHandle file;
-  TemplateAnalysis analysis;
-  bool loaded = false;
-};
 
 // The templates a folder offers: the names of its image files of at most
 // kLongestListedTemplate characters, in the order the system lists them, and
@@ -45,7 +29,7 @@ struct TemplateList {
 };
 
 // Reads the templates folder's image files ("*.mbd") into `list`.
-void listTemplates(const char* templatesFolder, TemplateList& list);
+void ListTemplates(const char* templatesFolder, TemplateList& list);
 
 // What the dialog does: the format list ("From template", then the formats)
 // and the template list ("Empty template", then the folder's templates), each
@@ -82,17 +66,5 @@ class NewImageLogic : public DialogLogic {
 // not be shown.
 intptr_t runNewImageDialog(TemplateWorkspace& workspace, NewImageChoice& choice,
                            const char* templatesFolder, ModuleHandle module, WindowHandle owner);
-
-// Opens `name` in the templates folder (as images are opened for listing),
-// analyses it and checks it against `format` (null: the template alone). On
-// failure the template is closed again.
-Status loadTemplate(TemplateWorkspace& workspace, const char* templatesFolder, const char* name,
-                    const DiskFormat* format);
-// Closes the template file, if one is open.
-Status closeTemplate(TemplateWorkspace& workspace);
-
-// Builds the chosen image into `image` of newImageBytes() bytes: a blank
-// format, the loaded template alone, or the template on the format.
-Status buildNewImage(TemplateWorkspace& workspace, const NewImageChoice& choice, uint8_t* image);
 
 }  // namespace bsdos

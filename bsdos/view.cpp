@@ -40,7 +40,7 @@ class ParentGraph {
   }
 
   Status FindComponents() {
-    if (searched_) return Status{StatusFailed, 0, 0, legacy_text::kSearchRestarted};
+    if (searched_) return Status::Unshown(legacy_text::kSearchRestarted);
     searched_ = true;
     for (uint32_t v = 0; v < kVertices; ++v) index_[v] = lowlink_[v] = component_[v] = -1;
     for (uint32_t v = 0; v < kVertices; ++v) {
@@ -126,19 +126,6 @@ void ResetNode(DirNode& node) {
 
 uint32_t ParentOf(const DirNode& directory) { return directory.dirHeader[DirHeader::kParentDir]; }
 
-// Writes `value` in decimal and a NUL; returns the number of digits.
-uint32_t FormatDecimal(char (&out)[11], uint32_t value) {
-  char reversed[10];
-  uint32_t count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (uint32_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
-  out[count] = 0;
-  return count;
-}
-
 // A directory that does not exist (a Plain-view slot, or one deleted while the
 // view is in use) has no name of its own: it is shown by its number.
 Status AppendDirectoryName(String& out, const DirNode& node, bool plainView) {
@@ -161,9 +148,7 @@ Status MakeGroup(Volume& volume, uint32_t groupNumber, DirNode** out) {
   // At most 128 groups, so the name never comes near the limit.
   char name[kVirtualNameSize] = {};
   memcpy(name, kGroupName, sizeof kGroupName - 1);
-  char number[11];
-  uint32_t digits = FormatDecimal(number, groupNumber);
-  memcpy(name + sizeof kGroupName - 1, number, digits + 1);
+  WriteDecimal(name + sizeof kGroupName - 1, groupNumber);
   Status named = setVirtual(**out, name);
   if (named.failed()) return named;
   (*out)->isGroup = true;
@@ -223,7 +208,7 @@ Status BuildNodes(Volume& volume, uint32_t mode, bool showDeleted, DirNode** roo
   if (status.failed()) return status;
 
   for (uint32_t d = 0; d < kVertices; ++d) {
-    const uint8_t* descriptor = dirDescriptor(volume, d);
+    const uint8_t* descriptor = DescriptorOf(volume, d);
     if (descriptor == nullptr) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
     if (mode != kDirStructPlain && !DirDescriptor::Exists(descriptor)) continue;
     DirNode* node = nullptr;
@@ -274,13 +259,6 @@ Status NumberSubtree(DirNode& node, const ViewOptions& options, String& name) {
 
 }  // namespace
 
-const uint8_t* dirDescriptor(const Volume& volume, uint32_t d) {
-  if (d >= kVertices) FatalError("Index out of DirTable");
-  uint32_t tableSector = GetU16(volume.image + BootSector::kDirTableSector);
-  if (tableSector >= volume.sectorCount) return nullptr;
-  return volume.image + size_t{tableSector} * kSectorSize + d * DirDescriptor::kSize;
-}
-
 Status makeNode(Volume& volume, DirNode** out) {
   *out = nullptr;
   DirNode* node = New<DirNode>();
@@ -302,11 +280,11 @@ Status setDirectory(DirNode& node, uint32_t d) {
   node.isDirectory = true;
   node.dirNumber = static_cast<int32_t>(d);
   const Volume& volume = *node.volume;
-  const uint8_t* descriptor = dirDescriptor(volume, d);
+  const uint8_t* descriptor = DescriptorOf(volume, d);
   if (descriptor == nullptr) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
   if (!DirDescriptor::Exists(descriptor)) return Status::Success();
   uint32_t firstSector = DirDescriptor::FirstSector(descriptor);
-  if (firstSector >= addressableSectors(volume)) return Status::Refused(E_BAD_ARCHIVE, kDirectoryOutsideDisk);
+  if (firstSector >= AddressableSectors(volume)) return Status::Refused(E_BAD_ARCHIVE, kDirectoryOutsideDisk);
   node.dirHeader = volume.image + size_t{firstSector} * kSectorSize;
   return Status::Success();
 }
@@ -340,7 +318,7 @@ Status loadEntries(DirNode& node, bool showDeleted) {
   ChainReader reader;
   Status status = openDirectory(reader, volume, static_cast<uint32_t>(node.dirNumber), showDeleted);
   while (status.ok()) {
-    const uint8_t* entry = nextDirEntry(reader);
+    const uint8_t* entry = NextDirEntry(reader);
     if (entry == nullptr) break;
     DirNode* file = nullptr;
     status = makeNode(volume, &file);
@@ -361,10 +339,8 @@ Status displayName(String& out, const DirNode& node, const ViewOptions& options,
   else
     status = AppendDirectoryName(out, node, options.mode == kDirStructPlain);
   if (status.failed() || !withSuffix || node.dupIndex <= 0) return status;
-  char number[11];
-  uint32_t digits = FormatDecimal(number, static_cast<uint32_t>(node.dupIndex) + 1);
   status = out.AppendChar('[');
-  if (status.ok()) status = out.Append(number, digits);
+  if (status.ok()) status = AppendDecimal(out, static_cast<uint32_t>(node.dupIndex) + 1);
   if (status.ok()) status = out.AppendChar(']');
   return status;
 }
@@ -381,7 +357,7 @@ DirNode* startNode(DirNode* root, const ViewOptions& options) {
   return only->dirHeader != nullptr && only->dirNumber == 0 ? only : root;
 }
 
-Status findChild(DirNode& parent, bool directories, const char* name, size_t length, const ViewOptions& options,
+Status FindChild(DirNode& parent, bool directories, const char* name, size_t length, const ViewOptions& options,
                  bool (*accept)(DirNode&, const ViewOptions&), DirNode** out) {
   *out = nullptr;
   String text;
@@ -418,14 +394,14 @@ Status findChild(DirNode& parent, bool directories, const char* name, size_t len
 bool isDeleted(const DirNode& node) {
   if (!node.inImage) return node.virtualDeleted;
   if (!node.isDirectory) return !FileEntry::IsLive(node.fileEntry);
-  const uint8_t* descriptor = dirDescriptor(*node.volume, static_cast<uint32_t>(node.dirNumber));
+  const uint8_t* descriptor = DescriptorOf(*node.volume, static_cast<uint32_t>(node.dirNumber));
   return descriptor == nullptr || !DirDescriptor::Exists(descriptor);
 }
 
 int32_t fileLength(const DirNode& node) {
   if (!node.inImage) FatalError("Not an mbd file");
   if (node.isDirectory) FatalError("Not a file");
-  return fileEntryLength(*node.volume, node.fileEntry);
+  return FileEntryLength(*node.volume, node.fileEntry);
 }
 
 uint32_t entryDateTime(const DirNode& node) {

@@ -82,7 +82,7 @@ DirNode* startNode(DirNode* root, const ViewOptions& options);
 // are formatted once per node, at its first lookup, so a lookup costs the same
 // however many siblings there are. Nodes added to `parent` after that first
 // lookup are not found (packing finds those by the name it created them under).
-Status findChild(DirNode& parent, bool directories, const char* name, size_t length, const ViewOptions& options,
+Status FindChild(DirNode& parent, bool directories, const char* name, size_t length, const ViewOptions& options,
                  bool (*accept)(DirNode&, const ViewOptions&), DirNode** out);
 
 bool isDeleted(const DirNode& node);
@@ -92,9 +92,5 @@ int32_t fileLength(const DirNode& node);
 // The sanitised date and time of the node's FileEntry or DirHeader; 1980-01-01
 // 00:00:00 for a node that has neither.
 uint32_t entryDateTime(const DirNode& node);
-
-// The DirDescriptor of directory `d` in the image, or null when the directory
-// table lies outside it.
-const uint8_t* dirDescriptor(const Volume& volume, uint32_t d);
 
 }  // namespace bsdos

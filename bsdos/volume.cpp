@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bsdos/view.h"
+#include "common/dos_time.h"
 #include "common/fatal.h"
 #include "common/heap.h"
 
@@ -39,7 +40,7 @@ void StartAt(ChainReader& reader, const Volume& volume, uint32_t firstSector, ui
 
 bool InChain(const ChainReader& reader) {
   return reader.volume != nullptr && reader.currentSector >= 0 &&
-         static_cast<uint32_t>(reader.currentSector) < addressableSectors(*reader.volume);
+         static_cast<uint32_t>(reader.currentSector) < AddressableSectors(*reader.volume);
 }
 
 // Moves the position on by `count` bytes, which must not cross a sector end,
@@ -48,24 +49,35 @@ void Advance(ChainReader& reader, uint32_t count) {
   reader.position += count;
   if (reader.position < reader.length && reader.position % kSectorSize == 0)
     reader.currentSector =
-        FatEntry::Link(fatEntry(*reader.volume, static_cast<uint32_t>(reader.currentSector)));
+        FatEntry::Link(FatEntryOf(*reader.volume, static_cast<uint32_t>(reader.currentSector)));
 }
 
 }  // namespace
 
-uint16_t fatEntry(const Volume& volume, uint32_t sector) {
-  if (sector >= fatEntryCount(volume)) FatalError("Index out of FAT");
+uint16_t FatEntryOf(const Volume& volume, uint32_t sector) {
+  if (sector >= FatEntryCount(volume)) FatalError("Index out of FAT");
   return GetU16(volume.fat + 2 * sector);
 }
 
-void setFatEntry(Volume& volume, uint32_t sector, uint16_t value) {
-  if (sector >= fatEntryCount(volume)) FatalError("Index out of FAT");
+void SetFatEntry(Volume& volume, uint32_t sector, uint16_t value) {
+  if (sector >= FatEntryCount(volume)) FatalError("Index out of FAT");
   PutU16(volume.fat + 2 * sector, value);
 }
 
-Volume::~Volume() { tearDownVolume(*this); }
+const uint8_t* DescriptorOf(const Volume& volume, uint32_t d) {
+  if (d >= DirTable::kDirectories) FatalError("Index out of DirTable");
+  uint32_t tableSector = DirTableSectorOf(volume);
+  if (tableSector >= volume.sectorCount) return nullptr;
+  return DirDescriptor::In(SectorAt(volume, tableSector), d);
+}
 
-void tearDownVolume(Volume& volume) {
+uint8_t* DescriptorOf(Volume& volume, uint32_t d) {
+  return const_cast<uint8_t*>(DescriptorOf(static_cast<const Volume&>(volume), d));
+}
+
+Volume::~Volume() { TearDownVolume(*this); }
+
+void TearDownVolume(Volume& volume) {
   for (uint32_t i = 0; i < volume.nodes.Count(); ++i) Delete(volume.nodes.At(i));
   volume.nodes.Clear();
   volume.root = nullptr;
@@ -118,12 +130,10 @@ Status openVolume(Volume& volume, uint8_t* image, uint64_t size, bool checkDirTa
   if (checkDirTable) {
     // The table must lie on the disk the FAT describes: a table in a sector
     // without a FAT entry is a geometry that contradicts itself.
-    uint32_t tableSector = GetU16(boot + BootSector::kDirTableSector);
-    if (tableSector >= addressableSectors(volume))
+    if (DirTableSectorOf(volume) >= AddressableSectors(volume))
       return Status::Refused(E_BAD_ARCHIVE, "directory table outside the FAT's disk");
-    const uint8_t* table = SectorAt(volume, tableSector);
     for (uint32_t d = 0; d < DirTable::kDirectories; ++d)
-      if (!DirDescriptor::BitsAgree(table + d * DirDescriptor::kSize))
+      if (!DirDescriptor::BitsAgree(DescriptorOf(volume, d)))
         return Status::Refused(E_BAD_ARCHIVE, "directory descriptor's bits disagree");
   }
   return Status::Success();
@@ -144,11 +154,11 @@ Status measureStrict(ChainReader& reader, const Volume& volume, uint32_t firstSe
   SectorSet visited;
   uint32_t length = 0;
   uint32_t sector = firstSector;
-  uint32_t limit = addressableSectors(volume);
+  uint32_t limit = AddressableSectors(volume);
   for (;;) {
     if (sector == 0) return Status::Refused(E_BAD_ARCHIVE, "chain reaches sector 0");
     if (sector >= limit) return Status::Refused(E_BAD_ARCHIVE, "chain leaves the disk");
-    uint16_t entry = fatEntry(volume, sector);
+    uint16_t entry = FatEntryOf(volume, sector);
     if (FatEntry::IsReserved(entry) || FatEntry::IsFree(entry))
       return Status::Refused(E_BAD_ARCHIVE, "chain reaches a free or reserved sector");
     if (FatEntry::IsLast(entry)) {
@@ -171,9 +181,9 @@ Status measureStrict(ChainReader& reader, const Volume& volume, uint32_t firstSe
 Status measureLenient(ChainReader& reader, const Volume& volume, uint32_t firstSector) {
   SectorSet visited;
   uint32_t length = 0;
-  uint32_t limit = addressableSectors(volume);
+  uint32_t limit = AddressableSectors(volume);
   for (uint32_t sector = firstSector; sector != 0 && sector < limit;) {
-    uint16_t entry = fatEntry(volume, sector);
+    uint16_t entry = FatEntryOf(volume, sector);
     if (FatEntry::IsLast(entry)) {
       uint32_t used = FatEntry::Link(entry);
       length += used < kSectorSize ? used : kSectorSize;
@@ -207,7 +217,7 @@ uint32_t readChain(ChainReader& reader, void* buffer, uint32_t count) {
   return copied;
 }
 
-uint32_t readChainRun(ChainReader& reader, const uint8_t** bytes) {
+uint32_t ReadChainRun(ChainReader& reader, const uint8_t** bytes) {
   uint32_t left = reader.length > reader.position ? reader.length - reader.position : 0;
   if (left == 0 || !InChain(reader)) return 0;
   uint32_t sector = static_cast<uint32_t>(reader.currentSector);
@@ -227,15 +237,13 @@ uint32_t readChainRun(ChainReader& reader, const uint8_t** bytes) {
 
 Status openDirectory(ChainReader& reader, const Volume& volume, uint32_t dirNumber,
                      bool includeDeleted) {
-  if (dirNumber >= DirTable::kDirectories) FatalError("Index out of DirTable");
   // Checked here as well: a volume opened without the directory-table check
   // (templates) has not looked at this sector number.
-  uint32_t tableSector = GetU16(volume.image + BootSector::kDirTableSector);
-  if (tableSector >= volume.sectorCount) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
-  const uint8_t* descriptor = SectorAt(volume, tableSector) + dirNumber * DirDescriptor::kSize;
+  const uint8_t* descriptor = DescriptorOf(volume, dirNumber);
+  if (descriptor == nullptr) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
   if (!DirDescriptor::Exists(descriptor)) return Status::Refused(E_BAD_ARCHIVE, "directory does not exist");
   uint32_t firstSector = DirDescriptor::FirstSector(descriptor);
-  if (firstSector >= addressableSectors(volume)) return Status::Refused(E_BAD_ARCHIVE, kDirectoryOutsideDisk);
+  if (firstSector >= AddressableSectors(volume)) return Status::Refused(E_BAD_ARCHIVE, kDirectoryOutsideDisk);
   Status measured = measureStrict(reader, volume, firstSector, true);
   if (measured.failed()) return measured;
   reader.includeDeleted = includeDeleted;
@@ -245,7 +253,7 @@ Status openDirectory(ChainReader& reader, const Volume& volume, uint32_t dirNumb
   return Status::Success();
 }
 
-const uint8_t* nextDirRecord(ChainReader& reader) {
+const uint8_t* NextDirRecord(ChainReader& reader) {
   if (reader.length < kRecordSize || reader.position > reader.length - kRecordSize ||
       !InChain(reader))
     return nullptr;
@@ -256,15 +264,15 @@ const uint8_t* nextDirRecord(ChainReader& reader) {
   return record;
 }
 
-const uint8_t* nextDirEntry(ChainReader& reader) {
-  while (const uint8_t* record = nextDirRecord(reader)) {
+const uint8_t* NextDirEntry(ChainReader& reader) {
+  while (const uint8_t* record = NextDirRecord(reader)) {
     if (FileEntry::IsLive(record)) return record;
     if (reader.includeDeleted && !FileEntry::IsFreeSlot(record)) return record;
   }
   return nullptr;
 }
 
-Status openFileData(ChainReader& reader, const Volume& volume, const uint8_t* fileEntry) {
+Status OpenFileData(ChainReader& reader, const Volume& volume, const uint8_t* fileEntry) {
   if (GetU32(fileEntry + FileEntry::kDataLength) == 0) {
     StartAt(reader, volume, 0, 0, !FileEntry::IsLive(fileEntry));
     reader.currentSector = -1;
@@ -275,47 +283,16 @@ Status openFileData(ChainReader& reader, const Volume& volume, const uint8_t* fi
   return measureLenient(reader, volume, firstSector);
 }
 
-int32_t fileEntryLength(const Volume& volume, const uint8_t* fileEntry) {
+int32_t FileEntryLength(const Volume& volume, const uint8_t* fileEntry) {
   ChainReader reader;
-  if (openFileData(reader, volume, fileEntry).failed()) return -1;
+  if (OpenFileData(reader, volume, fileEntry).failed()) return -1;
   return static_cast<int32_t>(reader.length);
-}
-
-uint32_t sanitiseDateTime(uint32_t value) {
-  using D = DosDateTime;
-  uint32_t seconds = (value >> D::kSecondsShift) & D::kSecondsMask;
-  uint32_t minutes = (value >> D::kMinutesShift) & D::kMinutesMask;
-  uint32_t hours = (value >> D::kHoursShift) & D::kHoursMask;
-  uint32_t day = (value >> D::kDayShift) & D::kDayMask;
-  uint32_t month = (value >> D::kMonthShift) & D::kMonthMask;
-  uint32_t year = (value >> D::kYearShift) & D::kYearMask;
-  if (seconds > 29) seconds = 29;
-  if (minutes > 59) minutes = 59;
-  if (hours > 23) hours = 23;
-  if (day < 1) day = 1;
-  if (month < 1) month = 1;
-  if (month > 12) month = 12;
-  return seconds << D::kSecondsShift | minutes << D::kMinutesShift | hours << D::kHoursShift |
-         day << D::kDayShift | month << D::kMonthShift | year << D::kYearShift;
-}
-
-uint32_t withDayInMonth(uint32_t value) {
-  using D = DosDateTime;
-  value = sanitiseDateTime(value);
-  uint32_t day = (value >> D::kDayShift) & D::kDayMask;
-  uint32_t month = (value >> D::kMonthShift) & D::kMonthMask;
-  uint32_t year = 1980 + ((value >> D::kYearShift) & D::kYearMask);
-  static const uint8_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-  uint32_t last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-  if (day <= last) return value;
-  return (value & ~(uint32_t{D::kDayMask} << D::kDayShift)) | last << D::kDayShift;
 }
 
 static_assert(FileEntry::kDateTime == DirHeader::kDateTime, "one reader for both records");
 
 uint32_t entryDateTime(const uint8_t* record) {
-  return sanitiseDateTime(record != nullptr ? GetU32(record + FileEntry::kDateTime) : 0);
+  return SanitiseDosTime(record != nullptr ? GetU32(record + FileEntry::kDateTime) : 0);
 }
 
 }  // namespace bsdos

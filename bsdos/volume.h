@@ -49,21 +49,28 @@ struct Volume {
 
 // Frees every node of the directory view and clears every field, leaving the
 // volume as it was before openVolume.
-void tearDownVolume(Volume& volume);
+void TearDownVolume(Volume& volume);
 
 // How many sectors the FAT describes (512 per part).
-inline uint32_t fatEntryCount(const Volume& volume) { return volume.fatByteCount / 2; }
+inline uint32_t FatEntryCount(const Volume& volume) { return volume.fatByteCount / 2; }
 // The sectors a chain may reach: in the image and described by the FAT.
 // Sectors beyond the FAT's entries are neither free nor addressable.
-inline uint32_t addressableSectors(const Volume& volume) {
-  uint32_t entries = fatEntryCount(volume);
+inline uint32_t AddressableSectors(const Volume& volume) {
+  uint32_t entries = FatEntryCount(volume);
   return volume.sectorCount < entries ? volume.sectorCount : entries;
 }
 
+// The sector of the directory table, as the boot sector names it.
+inline uint32_t DirTableSectorOf(const Volume& volume) { return BootSector::DirTableSector(volume.image); }
+// The DirDescriptor of directory `d` in the image, or null when the directory
+// table lies outside it.
+const uint8_t* DescriptorOf(const Volume& volume, uint32_t d);
+uint8_t* DescriptorOf(Volume& volume, uint32_t d);
+
 // The FatEntry of `sector` in the working FAT; a sector the FAT has no entry
 // for is an internal error ("Index out of FAT").
-uint16_t fatEntry(const Volume& volume, uint32_t sector);
-void setFatEntry(Volume& volume, uint32_t sector, uint16_t value);
+uint16_t FatEntryOf(const Volume& volume, uint32_t sector);
+void SetFatEntry(Volume& volume, uint32_t sector, uint16_t value);
 
 // Validates the image and fills sectorCount, the FAT's length and locations
 // and `fat`, in this order: size (14), FAT sector numbers of both copies in
@@ -105,32 +112,26 @@ uint32_t readChain(ChainReader& reader, void* buffer, uint32_t count);
 // the rest of the current sector and of each following sector of the chain
 // whose number is one higher. Points `bytes` at them inside the image and
 // returns how many there are; 0 at the end of the chain.
-uint32_t readChainRun(ChainReader& reader, const uint8_t** bytes);
+uint32_t ReadChainRun(ChainReader& reader, const uint8_t** bytes);
 
 // Prepares `reader` over directory `dirNumber` (0..255), positioned after its
 // DirHeader: the directory must exist, start inside the image and have a sound
-// chain; anything else is 13. `includeDeleted` is kept for nextDirEntry.
+// chain; anything else is 13. `includeDeleted` is kept for NextDirEntry.
 Status openDirectory(ChainReader& reader, const Volume& volume, uint32_t dirNumber,
                      bool includeDeleted);
 // The next 32-byte slot of an opened directory, inside the image, or null at
 // its end.
-const uint8_t* nextDirRecord(ChainReader& reader);
+const uint8_t* NextDirRecord(ChainReader& reader);
 // The next slot that stands for a file: live entries, and with includeDeleted
 // also deleted ones (not free, all-zero slots). Null at the end.
-const uint8_t* nextDirEntry(ChainReader& reader);
+const uint8_t* NextDirEntry(ChainReader& reader);
 
 // Prepares `reader` over the data of a FileEntry (32 bytes): dataLength 0 has
 // no data (length 0); a live entry is measured strictly, a deleted one leniently.
-Status openFileData(ChainReader& reader, const Volume& volume, const uint8_t* fileEntry);
+Status OpenFileData(ChainReader& reader, const Volume& volume, const uint8_t* fileEntry);
 // The length of a FileEntry's data, or -1 when the chain of a live entry is invalid.
-int32_t fileEntryLength(const Volume& volume, const uint8_t* fileEntry);
+int32_t FileEntryLength(const Volume& volume, const uint8_t* fileEntry);
 
-// An MS-DOS date and time with every field brought into range (the year kept).
-uint32_t sanitiseDateTime(uint32_t dosDateTime);
-// The same with the day brought within its month (31 February becomes the 28th
-// or 29th): a day that its month lacks has no file time, and a file's copy must
-// still get one.
-uint32_t withDayInMonth(uint32_t dosDateTime);
 // The sanitised dateTime of a FileEntry or DirHeader (both at offset 1); a null
 // record reads as 0, i.e. 1980-01-01 00:00:00.
 uint32_t entryDateTime(const uint8_t* record);

@@ -23,22 +23,16 @@ constexpr uint16_t kContinuesTo = FatEntry::kInUse | FatEntry::kContinues;
 
 uint8_t* SectorAt(Volume& volume, uint32_t sector) { return volume.image + size_t{sector} * kSectorSize; }
 
-uint32_t DirTableSector(const Volume& volume) { return GetU16(volume.image + BootSector::kDirTableSector); }
-
-uint8_t* Descriptor(Volume& volume, uint32_t d) {
-  return SectorAt(volume, DirTableSector(volume)) + d * DirDescriptor::kSize;
-}
-
 // The sectors that may be handed out lie below this: in the image, described
 // by the FAT, and short of the FAT's last entry, which BS-DOS needs for the
 // end mark of a disk that fills its FAT.
 uint32_t SectorLimit(const Volume& volume) {
-  uint32_t lastEntry = fatEntryCount(volume) - 1;
+  uint32_t lastEntry = FatEntryCount(volume) - 1;
   return volume.sectorCount < lastEntry ? volume.sectorCount : lastEntry;
 }
 
 bool IsFreeForUse(const Volume& volume, uint32_t sector) {
-  return FatEntry::IsFree(fatEntry(volume, sector)) && !isSystemSector(volume, sector);
+  return FatEntry::IsFree(FatEntryOf(volume, sector)) && !IsSystemSector(volume, sector);
 }
 
 class PickedSectors {
@@ -80,9 +74,9 @@ Run ChooseRun(const Volume& volume, const PickedSectors& picked, uint32_t from, 
 // sector marked already (the rest of the chain is marked too), or a free,
 // reserved or unaddressable one.
 void MarkChain(const Volume& volume, uint32_t sector, PickedSectors& marked) {
-  uint32_t addressable = addressableSectors(volume);
+  uint32_t addressable = AddressableSectors(volume);
   while (sector != 0 && sector < addressable && !marked.Contains(sector)) {
-    uint16_t entry = fatEntry(volume, sector);
+    uint16_t entry = FatEntryOf(volume, sector);
     if (!FatEntry::IsChainMember(entry)) return;
     marked.Add(sector);
     if (FatEntry::IsLast(entry)) return;
@@ -94,12 +88,12 @@ void MarkChain(const Volume& volume, uint32_t sector, PickedSectors& marked) {
 // sector is walked once, however many chains run into it.
 void MarkLiveChains(const Volume& volume, PickedSectors& marked) {
   for (uint32_t d = 0; d < DirTable::kDirectories; ++d) {
-    const uint8_t* descriptor = volume.image + size_t{DirTableSector(volume)} * kSectorSize + d * DirDescriptor::kSize;
+    const uint8_t* descriptor = DescriptorOf(volume, d);
     if (!DirDescriptor::Exists(descriptor)) continue;
     MarkChain(volume, DirDescriptor::FirstSector(descriptor), marked);
     ChainReader reader;
     if (openDirectory(reader, volume, d, false).failed()) continue;
-    while (const uint8_t* entry = nextDirEntry(reader))
+    while (const uint8_t* entry = NextDirEntry(reader))
       if (GetU32(entry + FileEntry::kDataLength) != 0)
         MarkChain(volume, GetU16(entry + FileEntry::kFirstSector) & kSectorMask, marked);
   }
@@ -111,7 +105,7 @@ void PutDirName(uint8_t* header, const char* name, size_t length, bool strip) {
 
 bool LowestFreeNumber(Volume& volume, uint32_t* number) {
   for (uint32_t d = 0; d < DirTable::kDirectories; ++d) {
-    if (!DirDescriptor::Exists(Descriptor(volume, d))) {
+    if (!DirDescriptor::Exists(DescriptorOf(volume, d))) {
       *number = d;
       return true;
     }
@@ -152,16 +146,16 @@ Status FindFreeSlot(DirNode& directory, uint8_t** slot) {
   uint32_t offset = directory.slotOffset;
   uint32_t steps = directory.slotSteps;
   if (sector == 0) {
-    sector = DirDescriptor::FirstSector(Descriptor(volume, static_cast<uint32_t>(directory.dirNumber)));
+    sector = DirDescriptor::FirstSector(DescriptorOf(volume, static_cast<uint32_t>(directory.dirNumber)));
     offset = 0;
     steps = 0;
     if (sector == 0) return Status::Refused(E_BAD_ARCHIVE, "directory starts at sector 0");
   }
-  uint32_t addressable = addressableSectors(volume);
+  uint32_t addressable = AddressableSectors(volume);
   uint32_t limit = SectorLimit(volume);
   for (;;) {
     if (sector >= addressable) return Status::Refused(E_BAD_ARCHIVE, "directory chain leaves the disk");
-    uint16_t entry = fatEntry(volume, sector);
+    uint16_t entry = FatEntryOf(volume, sector);
     if (FatEntry::IsReserved(entry) || FatEntry::IsFree(entry))
       return Status::Refused(E_BAD_ARCHIVE, "directory chain reaches a free or reserved sector");
     // The DirHeader at the start of the first sector is never all zero.
@@ -181,8 +175,8 @@ Status FindFreeSlot(DirNode& directory, uint8_t** slot) {
         uint32_t added = (sector + j) % volume.sectorCount;
         if (added == 0 || added >= limit || !IsFreeForUse(volume, added)) continue;
         memset(SectorAt(volume, added), 0, kSectorSize);
-        setFatEntry(volume, sector, static_cast<uint16_t>(kContinuesTo | added));
-        setFatEntry(volume, added, FatEntry::kFullLastSector);
+        SetFatEntry(volume, sector, static_cast<uint16_t>(kContinuesTo | added));
+        SetFatEntry(volume, added, FatEntry::kFullLastSector);
         *slot = SectorAt(volume, added);
         directory.slotSector = added;
         directory.slotOffset = kRecordSize;
@@ -201,15 +195,15 @@ Status FindFreeSlot(DirNode& directory, uint8_t** slot) {
 // Frees a chain, keeping the links: each entry loses bit 15 only. An entry
 // that is already free or no link at all ends it with 13.
 Status FreeChain(Volume& volume, uint32_t sector) {
-  uint32_t addressable = addressableSectors(volume);
+  uint32_t addressable = AddressableSectors(volume);
   for (uint32_t steps = 0;; ++steps) {
     if (sector == 0 || sector >= addressable)
       return Status::Refused(E_BAD_ARCHIVE, "freed chain leaves the disk");
     if (steps > volume.sectorCount) return Status::Refused(E_BAD_ARCHIVE, "freed chain loops");
-    uint16_t entry = fatEntry(volume, sector);
+    uint16_t entry = FatEntryOf(volume, sector);
     if (FatEntry::IsFree(entry) || FatEntry::IsReserved(entry))
       return Status::Refused(E_BAD_ARCHIVE, "freed chain reaches a free or reserved sector");
-    setFatEntry(volume, sector, static_cast<uint16_t>(entry & ~FatEntry::kInUse));
+    SetFatEntry(volume, sector, static_cast<uint16_t>(entry & ~FatEntry::kInUse));
     if (FatEntry::IsLast(entry)) return Status::Success();
     sector = FatEntry::Link(entry);
   }
@@ -230,15 +224,15 @@ void ReattachSubdirectories(Volume& volume, const DirNode& directory) {
 
 }  // namespace
 
-bool isSystemSector(const Volume& volume, uint32_t sector) {
-  if (sector == 0 || sector == DirTableSector(volume)) return true;
+bool IsSystemSector(const Volume& volume, uint32_t sector) {
+  if (sector == 0 || sector == DirTableSectorOf(volume)) return true;
   for (uint32_t part = 0; part < volume.fatSectorCount; ++part)
     if (sector == volume.fatCopy1Sectors[part] || sector == volume.fatCopy2Sectors[part]) return true;
   return false;
 }
 
-Status checkWritable(const Volume& volume) {
-  uint32_t table = DirTableSector(volume);
+Status CheckWritable(const Volume& volume) {
+  uint32_t table = DirTableSectorOf(volume);
   if (table >= volume.sectorCount) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
   for (uint32_t part = 0; part < volume.fatSectorCount; ++part) {
     for (uint32_t sector : {volume.fatCopy1Sectors[part], volume.fatCopy2Sectors[part]}) {
@@ -289,8 +283,8 @@ Status writeData(Volume& volume, const uint8_t* bytes, uint32_t length, uint32_t
       if (previous == 0)
         *firstSector = s;
       else
-        setFatEntry(volume, previous, static_cast<uint16_t>(kContinuesTo | s));
-      setFatEntry(volume, s, static_cast<uint16_t>(FatEntry::kInUse | piece));
+        SetFatEntry(volume, previous, static_cast<uint16_t>(kContinuesTo | s));
+      SetFatEntry(volume, s, static_cast<uint16_t>(FatEntry::kInUse | piece));
       previous = s++;
     }
     uint32_t bytesInRun = (s - run) * kSectorSize;
@@ -308,7 +302,7 @@ Status writeData(Volume& volume, const uint8_t* bytes, uint32_t length, uint32_t
 
 Status writeDirectory(Volume& volume, uint32_t number, uint32_t parent, const char* name, size_t length, bool strip,
                       uint32_t dateTime) {
-  if (DirTableSector(volume) >= volume.sectorCount) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
+  if (DirTableSectorOf(volume) >= volume.sectorCount) return Status::Refused(E_BAD_ARCHIVE, kTableOutsideImage);
   uint32_t limit = SectorLimit(volume);
   uint32_t sector = 1;
   while (sector < limit && !IsFreeForUse(volume, sector)) ++sector;
@@ -320,9 +314,9 @@ Status writeDirectory(Volume& volume, uint32_t number, uint32_t parent, const ch
   PutU32(header + DirHeader::kDateTime, dateTime);
   header[DirHeader::kParentDir] = static_cast<uint8_t>(parent);
   PutDirName(header, name, length, strip);
-  setFatEntry(volume, sector, FatEntry::kFullLastSector);
+  SetFatEntry(volume, sector, FatEntry::kFullLastSector);
 
-  uint8_t* descriptor = Descriptor(volume, number);
+  uint8_t* descriptor = DescriptorOf(volume, number);
   uint8_t nameCheck = 0;
   for (uint32_t i = 0; i < DirHeader::kNameCheckLength; ++i) nameCheck ^= header[DirHeader::kDirName + i];
   descriptor[DirDescriptor::kExists] = DirDescriptor::kExistsMark;
@@ -349,7 +343,7 @@ Status createDirectoryAt(DirNode& node, const char* name, size_t length, const c
   if (node.dirNumber < 0) return Status::Message(legacy_text::kNotADirectoryNode);
   Volume& volume = *node.volume;
   uint32_t number = static_cast<uint32_t>(node.dirNumber);
-  if (DirDescriptor::Exists(Descriptor(volume, number))) return Status::Message(legacy_text::kDirectoryExists);
+  if (DirDescriptor::Exists(DescriptorOf(volume, number))) return Status::Message(legacy_text::kDirectoryExists);
   if (node.createdName.Length() != 0) return Status::Message(legacy_text::kCreatedNameTwice);
   Status status = writeDirectory(volume, number, number, name, length, false, dateTime);
   if (status.ok()) status = setDirectory(node, number);
@@ -398,7 +392,7 @@ Status deleteEntry(DirNode& node) {
   Volume& volume = *node.volume;
   if (node.isDirectory) {
     uint32_t number = static_cast<uint32_t>(node.dirNumber);
-    uint8_t* descriptor = Descriptor(volume, number);
+    uint8_t* descriptor = DescriptorOf(volume, number);
     uint16_t word = GetU16(descriptor + DirDescriptor::kFirstSector);
     if (node.dirHeader != nullptr) ReattachSubdirectories(volume, node);
     descriptor[DirDescriptor::kExists] = 0;

@@ -18,7 +18,7 @@
 namespace bsdos {
 
 // Sector 0, a sector of either FAT copy, or the directory table.
-bool isSystemSector(const Volume& volume, uint32_t sector);
+bool IsSystemSector(const Volume& volume, uint32_t sector);
 
 // Refuses (13) an image that cannot be written back whole: a FAT part in
 // sector 0 or on the directory table, two different FAT parts in one sector,
@@ -26,7 +26,7 @@ bool isSystemSector(const Volume& volume, uint32_t sector);
 // would let the FAT write-back overwrite the boot sector, the directories,
 // files or the FAT itself. Only the parts the FAT has count. Call it before
 // changing anything; the directory table must lie in the image.
-Status checkWritable(const Volume& volume);
+Status CheckWritable(const Volume& volume);
 
 // Allocates ceil(length / 1024) sectors (best fit among the free runs from
 // sector 128, sectors 1..127 only when nothing is free above; never the

@@ -25,9 +25,13 @@ set(COMMON_PORTABLE_SOURCES
   ${PROJECT_SOURCE_DIR}/common/profile_text.cpp
   ${PROJECT_SOURCE_DIR}/common/naming_settings.cpp
   ${PROJECT_SOURCE_DIR}/common/about_text.cpp
+  ${PROJECT_SOURCE_DIR}/common/about_box.cpp
   ${PROJECT_SOURCE_DIR}/common/utf.cpp
   ${PROJECT_SOURCE_DIR}/common/source_list.cpp
   ${PROJECT_SOURCE_DIR}/common/trdos_file.cpp
+  ${PROJECT_SOURCE_DIR}/common/dos_time.cpp
+  ${PROJECT_SOURCE_DIR}/common/file_handle.cpp
+  ${PROJECT_SOURCE_DIR}/common/temp_file.cpp
   ${PROJECT_SOURCE_DIR}/common/image_update.cpp
   ${PROJECT_SOURCE_DIR}/common/host_name_dialog.cpp
 )
@@ -40,7 +44,7 @@ set(COMMON_WINDOWS_SOURCES
   ${PROJECT_SOURCE_DIR}/common/folder_files_win.cpp
   ${PROJECT_SOURCE_DIR}/common/system_path_win.cpp
   ${PROJECT_SOURCE_DIR}/common/file_ops_win.cpp
-  ${PROJECT_SOURCE_DIR}/common/file_times_win.cpp
+  ${PROJECT_SOURCE_DIR}/common/dos_time_win.cpp
   ${PROJECT_SOURCE_DIR}/common/host_record_win.cpp
 )
 # Everything of the POSIX side but the process's own services (os_posix.cpp in
@@ -51,10 +55,9 @@ set(COMMON_POSIX_SOURCES
   ${PROJECT_SOURCE_DIR}/common/settings_posix.cpp
   ${PROJECT_SOURCE_DIR}/common/system_path_posix.cpp
   ${PROJECT_SOURCE_DIR}/common/file_ops_posix.cpp
-  ${PROJECT_SOURCE_DIR}/common/file_times_posix.cpp
+  ${PROJECT_SOURCE_DIR}/common/dos_time_posix.cpp
   ${PROJECT_SOURCE_DIR}/common/host_record_posix.cpp
   ${PROJECT_SOURCE_DIR}/common/host_services.cpp
-  ${PROJECT_SOURCE_DIR}/common/about_box_posix.cpp
   ${PROJECT_SOURCE_DIR}/common/dialog_posix.cpp
   ${PROJECT_SOURCE_DIR}/common/folder_files_posix.cpp
 )
@@ -218,7 +221,5 @@ function(add_test_fixtures)
   # heap refused (tests/heap/refusing_heap.h); native builds only.
   if(NOT WIN32)
     add_library(refusing_heap STATIC ${PROJECT_SOURCE_DIR}/tests/heap/refusing_heap.cpp)
-    target_link_options(refusing_heap INTERFACE
-      -Wl,--wrap=_ZN2os13HeapAllocZeroEm -Wl,--wrap=_ZN2os15HeapReAllocZeroEPvmm)
   endif()
 endfunction()

@@ -1,6 +1,6 @@
-// Where the host draws no dialog of the plug-in (the Linux builds, until they
-// have their own forms), ConfigurePacker shows what the plug-in is and where
-// its settings lie in a message box instead.
+// Where the host draws no dialog of the plug-in (a Linux host that hands over
+// no forms, such as our command-line host), ConfigurePacker shows what the
+// plug-in is and where its settings lie in a message box instead.
 #pragma once
 
 // The about text of `name` (ComposeAboutText), then the settings file's path

@@ -4,11 +4,9 @@
 #include <cstdint>
 
 inline uint16_t GetU16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
-inline uint32_t GetU24(const uint8_t* at) { return at[0] | (at[1] << 8) | (uint32_t{at[2]} << 16); }
 inline uint32_t GetU32(const uint8_t* at) {
   return at[0] | (at[1] << 8) | (uint32_t{at[2]} << 16) | (uint32_t{at[3]} << 24);
 }
-inline uint64_t GetU64(const uint8_t* at) { return GetU32(at) | (uint64_t{GetU32(at + 4)} << 32); }
 
 inline void PutU16(uint8_t* at, uint16_t value) {
   at[0] = static_cast<uint8_t>(value);
@@ -16,8 +14,4 @@ inline void PutU16(uint8_t* at, uint16_t value) {
 }
 inline void PutU32(uint8_t* at, uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-inline void PutU64(uint8_t* at, uint64_t value) {
-  PutU32(at, static_cast<uint32_t>(value));
-  PutU32(at + 4, static_cast<uint32_t>(value >> 32));
 }

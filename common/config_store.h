@@ -47,14 +47,22 @@ class ConfigStore {
   // shown after the next save may start, never while saves wait for the user.
   using ShowRoutine = void (*)(Status status, WindowHandle owner);
 
+  using Defaults = const Record& (*)();
+
   constexpr ConfigStore(const Record& defaults, SaveRoutine save, ShowRoutine show = nullptr)
       : record_(defaults), save_(save), show_(show) {}
+  // The defaults are taken at the first use, so that a store among a library's
+  // globals is whole before that library's start-up runs, in whatever order the
+  // library's globals are set up: the store itself needs no setting up.
+  constexpr ConfigStore(Defaults defaults, SaveRoutine save, ShowRoutine show = nullptr)
+      : record_(), defaults_(defaults), save_(save), show_(show) {}
   ConfigStore(const ConfigStore&) = delete;
   ConfigStore& operator=(const ConfigStore&) = delete;
 
   // GetConfig: a snapshot of the whole record.
   Record& Get(Record& out) {
     SpinLockHold hold(lock_);
+    TakeDefaults();
     out = record_;
     return out;
   }
@@ -72,6 +80,7 @@ class ConfigStore {
   Status Change(ConfigChange<Record> change, bool save, bool show, WindowHandle owner) {
     {
       SpinLockHold hold(lock_);
+      TakeDefaults();
       change(record_);
     }
     if (!save) return Status::Success();
@@ -89,11 +98,19 @@ class ConfigStore {
   }
 
  private:
+  // Under lock_.
+  void TakeDefaults() {
+    if (defaults_ == nullptr) return;
+    record_ = defaults_();
+    defaults_ = nullptr;
+  }
+
   SpinLock lock_;
   // Held for the whole of one save. Taken only while lock_ is free; lock_ is
   // then taken inside it just for the copy.
   SpinLock saveLock_;
   Record record_;
+  Defaults defaults_ = nullptr;
   SaveRoutine save_;
   ShowRoutine show_;
 };

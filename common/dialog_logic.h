@@ -62,8 +62,9 @@ class DialogControls {
   virtual void ListSelect(int id, int line) = 0;
   virtual int ListSelection(int id) = 0;
   virtual bool ListLine(int id, int line, char* field, size_t size) = 0;
-  // Lets the list's longest line be scrolled into view.
-  virtual void FitListWidth(int id) = 0;
+  // Lets the list's longest line be scrolled into view; false when a line
+  // could not be measured.
+  virtual bool FitListWidth(int id) = 0;
   // Moves the keyboard focus to a control once the dialog is shown.
   virtual void Focus(int id) = 0;
   // Message boxes over the dialog (ShowErrorBox, ShowError).
@@ -93,6 +94,11 @@ class DialogLogic {
   // A command from control `id`; OK is 1, Cancel 2 (also Esc and the close box).
   virtual void Command(DialogControls& controls, int id, DialogNotice notice) = 0;
 };
+
+// Whether the dialogs can be shown: always on Windows; on Linux when the host
+// handed over its forms (DialogBoxLFM and SendDlgMsg). A host without them
+// (our command-line host) shows no dialog of ours, and the plug-ins do without.
+bool HostDrawsDialogs();
 
 // Runs the dialog of template `templateId` with `logic`, modal over `owner`;
 // its end code (the one given to Close), or 0 / -1 when it could not be shown,

@@ -159,7 +159,7 @@ class FormDialog : public DialogControls {
   }
   // The host's forms have no message for a list's horizontal scroll range: a
   // line wider than its list is cut at the list's edge.
-  void FitListWidth(int) override {}
+  bool FitListWidth(int) override { return false; }
   // The host cannot focus a control before its form is on screen, which is
   // when the dialog fills it: each form names its first control itself.
   void Focus(int) override {}

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/dialog.h"
+#include "common/dialog_logic.h"
 #include "common/heap.h"
 #include "common/plugin_identity.h"
 
@@ -34,126 +34,9 @@ class TextBuffer {
 
 HWND AsWindow(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 
-// The one window procedure of every dialog: the object comes with
-// WM_INITDIALOG and is kept in the window's user data from then on.
-INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    auto* dialog = reinterpret_cast<DialogBase*>(lParam);
-    dialog->window = reinterpret_cast<WindowHandle>(window);
-    dialog->ready = false;
-    dialog->boldFont = nullptr;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog));
-    return dialog->OnInit(wParam, lParam) ? TRUE : FALSE;
-  }
-  auto* dialog = reinterpret_cast<DialogBase*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (dialog == nullptr) return FALSE;  // messages before WM_INITDIALOG
-  return dialog->OnMessage(message, wParam, lParam) ? TRUE : FALSE;
-}
-
-}  // namespace
-
-DialogBase::~DialogBase() = default;
-
-intptr_t DialogBase::ShowTemplate(int id, WindowHandle owner, ModuleHandle from) {
-  parent = owner;
-  module = from;
-#if COMMON_TEXT_WIDE
-  INT_PTR code = DialogBoxParamW(reinterpret_cast<HINSTANCE>(from), MAKEINTRESOURCEW(id),
-                                 AsWindow(owner), DialogProc, reinterpret_cast<LPARAM>(this));
-#else
-  INT_PTR code = DialogBoxParamA(reinterpret_cast<HINSTANCE>(from), MAKEINTRESOURCEA(id),
-                                 AsWindow(owner), DialogProc, reinterpret_cast<LPARAM>(this));
-#endif
-  // A dialog that ended some other way than through CloseWith still must not
-  // leave its font behind.
-  if (boldFont != nullptr) {
-    DeleteObject(reinterpret_cast<HFONT>(boldFont));
-    boldFont = nullptr;
-  }
-  window = nullptr;
-  return code;
-}
-
-void DialogBase::MakeMessageLineBold() {
-  if (boldFont == nullptr)
-    boldFont = reinterpret_cast<FontHandle>(
-        CreateFontA(0, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, "MS Shell Dlg"));
-  previousFont_ = reinterpret_cast<FontHandle>(SendItem(kMessageLineId, WM_GETFONT, 0, 0));
-  SendItem(kMessageLineId, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont), FALSE);
-}
-
-void DialogBase::CloseWith(int code) {
-  if (boldFont != nullptr) {
-    SendItem(kMessageLineId, WM_SETFONT, reinterpret_cast<WPARAM>(previousFont_), FALSE);
-    DeleteObject(reinterpret_cast<HFONT>(boldFont));
-    boldFont = nullptr;
-  }
-  EndDialog(AsWindow(window), code);
-}
-
-WindowHandle DialogBase::Item(int id) const {
-  return reinterpret_cast<WindowHandle>(GetDlgItem(AsWindow(window), id));
-}
-
-void DialogBase::SetItemText(int id, const char* text) { SetDlgItemTextA(AsWindow(window), id, text); }
-
-void DialogBase::SetItemText(int id, const char16_t* text) {
-  SetDlgItemTextW(AsWindow(window), id, reinterpret_cast<const wchar_t*>(text));
-}
-
-void DialogBase::ReadItemText(int id, char* field, size_t size) {
-  if (size == 0) return;
-  memset(field, 0, size);
-  // GetDlgItemText cuts to the buffer it is given and terminates the text.
-  GetDlgItemTextA(AsWindow(window), id, field, static_cast<int>(size));
-  field[size - 1] = 0;
-}
-
-void DialogBase::ReadItemText(int id, char16_t* field, size_t size) {
-  if (size == 0) return;
-  memset(field, 0, size * sizeof(char16_t));
-  GetDlgItemTextW(AsWindow(window), id, reinterpret_cast<wchar_t*>(field), static_cast<int>(size));
-  field[size - 1] = 0;
-}
-
-void DialogBase::EnableItem(int id, bool enabled) { EnableWindow(AsWindow(Item(id)), enabled ? TRUE : FALSE); }
-
-void DialogBase::ShowItem(int id, bool shown) { ShowWindow(AsWindow(Item(id)), shown ? SW_SHOW : SW_HIDE); }
-
-bool DialogBase::IsItemChecked(int id) {
-  return IsDlgButtonChecked(AsWindow(window), id) == BST_CHECKED;
-}
-
-void DialogBase::CheckItem(int id, bool checked) {
-  CheckDlgButton(AsWindow(window), id, checked ? BST_CHECKED : BST_UNCHECKED);
-}
-
-void DialogBase::CheckRadio(int first, int last, int id) {
-  if (id >= first && id <= last) {
-    CheckRadioButton(AsWindow(window), first, last, id);
-  } else {
-    for (int each = first; each <= last; ++each) CheckItem(each, false);
-  }
-}
-
-int DialogBase::CheckedRadio(int first, int last) {
-  for (int id = first; id <= last; ++id)
-    if (IsItemChecked(id)) return id;
-  return 0;
-}
-
-void DialogBase::LimitItemText(int id, size_t characters) { SendItem(id, EM_LIMITTEXT, characters, 0); }
-
-intptr_t DialogBase::SendItem(int id, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-#if COMMON_TEXT_WIDE
-  return SendDlgItemMessageW(AsWindow(window), id, message, wParam, lParam);
-#else
-  return SendDlgItemMessageA(AsWindow(window), id, message, wParam, lParam);
-#endif
-}
-
-bool FitListBoxExtent(WindowHandle listHandle) {
-  HWND list = AsWindow(listHandle);
+// Sets a list box's horizontal scroll range so that its longest line can be
+// scrolled into view; false (the range unchanged) when a line cannot be measured.
+bool FitListBoxExtent(HWND list) {
   int border = GetSystemMetrics(SM_CXBORDER);
   if (border < 0) border = 0;
   HDC dc = GetDC(list);
@@ -204,10 +87,13 @@ bool FitListBoxExtent(WindowHandle listHandle) {
   return true;
 }
 
-bool ReadListLine(WindowHandle listHandle, int index, char* field, size_t size) {
+// The text of list line `index` in a field of `size` characters, its length
+// asked first; false when there is no such line or its text cannot be read.
+// The text of list line `index` in a field of `size` characters, its length
+// asked first; false when there is no such line or its text cannot be read.
+bool ReadListLine(HWND list, int index, char* field, size_t size) {
   if (size == 0) return false;
   memset(field, 0, size);
-  HWND list = AsWindow(listHandle);
   LRESULT length = SendMessageA(list, LB_GETTEXTLEN, index, 0);
   if (length == LB_ERR || length < 0 || length >= kLongestLine) return false;
   // LB_GETTEXT writes the whole line: the buffer is made to its length first.
@@ -223,81 +109,165 @@ bool ReadListLine(WindowHandle listHandle, int index, char* field, size_t size) 
   return read;
 }
 
+}  // namespace
+
 const char kHostProductName[] = "Total Commander";
+
+// The host draws no dialog here: the plug-in shows its templates itself.
+bool HostDrawsDialogs() { return true; }
 
 namespace {
 
-// A dialog template driven by a DialogLogic: the logic fills the controls
-// before the dialog is ready, and gets every WM_COMMAND after.
-class LogicDialog : public DialogBase, public DialogControls {
+// One dialog template driven by a DialogLogic. The one dialog procedure of
+// every dialog finds the object in the window's user data (it comes with
+// WM_INITDIALOG); the logic fills the controls before the dialog is ready, and
+// gets every WM_COMMAND after, so that the notices its filling causes are not
+// taken for the user's.
+class LogicDialog final : public DialogControls {
  public:
   explicit LogicDialog(DialogLogic& logic) : logic_(logic) {}
 
-  bool OnInit(uintptr_t, intptr_t) override {
-    if (logic_.BoldMessageLine()) MakeMessageLineBold();
-    logic_.Init(*this);
-    ready = true;
-    return true;
+  // Runs the dialog of template `id`; its end code, or 0 / -1 when it could
+  // not be shown (a missing template), which callers take as not accepted.
+  intptr_t Run(int id, WindowHandle owner, ModuleHandle from) {
+    module_ = from;
+#if COMMON_TEXT_WIDE
+    INT_PTR code = DialogBoxParamW(reinterpret_cast<HINSTANCE>(from), MAKEINTRESOURCEW(id), AsWindow(owner),
+                                   Procedure, reinterpret_cast<LPARAM>(this));
+#else
+    INT_PTR code = DialogBoxParamA(reinterpret_cast<HINSTANCE>(from), MAKEINTRESOURCEA(id), AsWindow(owner),
+                                   Procedure, reinterpret_cast<LPARAM>(this));
+#endif
+    // A dialog that ended some other way than through Close still must not
+    // leave its font behind.
+    if (boldFont_ != nullptr) {
+      DeleteObject(boldFont_);
+      boldFont_ = nullptr;
+    }
+    window_ = nullptr;
+    return code;
   }
 
-  bool OnMessage(uint32_t message, uintptr_t wParam, intptr_t) override {
-    if (message != WM_COMMAND || !ready) return false;
-    DialogNotice notice = Notification(wParam) == kEditChanged ? DialogNotice::Changed : DialogNotice::Clicked;
-    logic_.Command(*this, CommandId(wParam), notice);
-    return true;
+  void SetText(int id, const char* text) override { SetDlgItemTextA(AsWindow(window_), id, text); }
+  void SetText(int id, const char16_t* text) override {
+    SetDlgItemTextW(AsWindow(window_), id, reinterpret_cast<const wchar_t*>(text));
   }
 
-  intptr_t Run(int templateId, WindowHandle owner, ModuleHandle module) {
-    return ShowTemplate(templateId, owner, module);
-  }
-
-  void SetText(int id, const char* text) override { SetItemText(id, text); }
-  void SetText(int id, const char16_t* text) override { SetItemText(id, text); }
-
+  // GetDlgItemText cuts to the buffer it is given and terminates the text.
   size_t ReadText(int id, char* field, size_t size) override {
-    ReadItemText(id, field, size);
-    int length = GetWindowTextLengthA(AsWindow(Item(id)));
+    if (size == 0) return 0;
+    memset(field, 0, size);
+    GetDlgItemTextA(AsWindow(window_), id, field, static_cast<int>(size));
+    field[size - 1] = 0;
+    int length = GetWindowTextLengthA(Item(id));
     return length > 0 ? size_t(length) : 0;
   }
 
   size_t ReadText(int id, char16_t* field, size_t size) override {
-    ReadItemText(id, field, size);
-    int length = GetWindowTextLengthW(AsWindow(Item(id)));
+    if (size == 0) return 0;
+    memset(field, 0, size * sizeof(char16_t));
+    GetDlgItemTextW(AsWindow(window_), id, reinterpret_cast<wchar_t*>(field), static_cast<int>(size));
+    field[size - 1] = 0;
+    int length = GetWindowTextLengthW(Item(id));
     return length > 0 ? size_t(length) : 0;
   }
 
-  void Enable(int id, bool enabled) override { EnableItem(id, enabled); }
-  void SetVisible(int id, bool visible) override { ShowItem(id, visible); }
-  bool IsChecked(int id) override { return IsItemChecked(id); }
-  void SetChecked(int id, bool checked) override { CheckItem(id, checked); }
-  void LimitText(int id, size_t characters) override { LimitItemText(id, characters); }
+  void Enable(int id, bool enabled) override { EnableWindow(Item(id), enabled ? TRUE : FALSE); }
+  void SetVisible(int id, bool visible) override { ShowWindow(Item(id), visible ? SW_SHOW : SW_HIDE); }
+  bool IsChecked(int id) override { return IsDlgButtonChecked(AsWindow(window_), id) == BST_CHECKED; }
+  void SetChecked(int id, bool checked) override {
+    CheckDlgButton(AsWindow(window_), id, checked ? BST_CHECKED : BST_UNCHECKED);
+  }
+  void LimitText(int id, size_t characters) override { Send(id, EM_LIMITTEXT, characters, 0); }
 
   int ListAdd(int id, const char* line) override {
     return static_cast<int>(
-        SendDlgItemMessageA(AsWindow(window), id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line)));
+        SendDlgItemMessageA(AsWindow(window_), id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line)));
   }
-  void ListSelect(int id, int line) override { SendDlgItemMessageA(AsWindow(window), id, LB_SETCURSEL, line, 0); }
+  void ListSelect(int id, int line) override { SendDlgItemMessageA(AsWindow(window_), id, LB_SETCURSEL, line, 0); }
   int ListSelection(int id) override {
-    LRESULT line = SendDlgItemMessageA(AsWindow(window), id, LB_GETCURSEL, 0, 0);
+    LRESULT line = SendDlgItemMessageA(AsWindow(window_), id, LB_GETCURSEL, 0, 0);
     return line >= 0 && line <= INT32_MAX ? static_cast<int>(line) : -1;
   }
   bool ListLine(int id, int line, char* field, size_t size) override {
     return ReadListLine(Item(id), line, field, size);
   }
-  void FitListWidth(int id) override { FitListBoxExtent(Item(id)); }
+  bool FitListWidth(int id) override { return FitListBoxExtent(Item(id)); }
 
   // Posted, so that the focus moves once the dialog has set its own.
   void Focus(int id) override {
-    PostMessageW(AsWindow(window), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(id)), TRUE);
+    PostMessageW(AsWindow(window_), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(id)), TRUE);
   }
 
-  void ErrorBox(const char* text) override { ShowErrorBox(text, window); }
-  void Error(const Status& status) override { ShowError(status, window); }
-  intptr_t Nested(int templateId, DialogLogic& logic) override { return ShowDialog(templateId, logic, window, module); }
-  void Close(int code) override { CloseWith(code); }
+  void ErrorBox(const char* text) override { ShowErrorBox(text, window_); }
+  void Error(const Status& status) override { ShowError(status, window_); }
+  intptr_t Nested(int templateId, DialogLogic& logic) override {
+    return ShowDialog(templateId, logic, window_, module_);
+  }
+
+  // Gives the message line its own font back, deletes the bold one and ends
+  // the dialog.
+  void Close(int code) override {
+    if (boldFont_ != nullptr) {
+      Send(kMessageLineId, WM_SETFONT, reinterpret_cast<WPARAM>(previousFont_), FALSE);
+      DeleteObject(boldFont_);
+      boldFont_ = nullptr;
+    }
+    EndDialog(AsWindow(window_), code);
+  }
 
  private:
+  static constexpr int kEditChanged = 0x0300;  // EN_CHANGE
+
+  static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+      auto* dialog = reinterpret_cast<LogicDialog*>(lParam);
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog));
+      dialog->window_ = reinterpret_cast<WindowHandle>(window);
+      dialog->Open();
+      return TRUE;  // the system sets the focus
+    }
+    auto* dialog = reinterpret_cast<LogicDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (dialog == nullptr || message != WM_COMMAND || !dialog->ready_) return FALSE;
+    int id = static_cast<int>(wParam & 0xFFFF);
+    int notification = static_cast<int>((wParam >> 16) & 0xFFFF);
+    dialog->logic_.Command(*dialog, id, notification == kEditChanged ? DialogNotice::Changed : DialogNotice::Clicked);
+    return TRUE;
+  }
+
+  void Open() {
+    ready_ = false;
+    if (logic_.BoldMessageLine()) MakeMessageLineBold();
+    logic_.Init(*this);
+    ready_ = true;
+  }
+
+  // The font is made once; the line's own font is kept, so that closing can
+  // give it back.
+  void MakeMessageLineBold() {
+    if (boldFont_ == nullptr)
+      boldFont_ = CreateFontA(0, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, "MS Shell Dlg");
+    previousFont_ = reinterpret_cast<HFONT>(Send(kMessageLineId, WM_GETFONT, 0, 0));
+    Send(kMessageLineId, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_), FALSE);
+  }
+
+  HWND Item(int id) const { return GetDlgItem(AsWindow(window_), id); }
+
+  // A message to a control, in the plug-in's text width.
+  intptr_t Send(int id, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+#if COMMON_TEXT_WIDE
+    return SendDlgItemMessageW(AsWindow(window_), id, message, wParam, lParam);
+#else
+    return SendDlgItemMessageA(AsWindow(window_), id, message, wParam, lParam);
+#endif
+  }
+
   DialogLogic& logic_;
+  WindowHandle window_ = nullptr;
+  ModuleHandle module_ = nullptr;
+  bool ready_ = false;
+  HFONT boldFont_ = nullptr;
+  HFONT previousFont_ = nullptr;
 };
 
 }  // namespace

@@ -15,3 +15,7 @@ WindowHandle FindHostWindow();
 
 // One error box with the plug-in's caption over `owner` (or the host window).
 void ShowErrorBox(const char* text, WindowHandle owner);
+
+// One information box captioned `caption` over the host window; where the host
+// shows no boxes, the text goes to the standard output.
+void ShowInfoBox(const char* text, const char* caption);

@@ -34,6 +34,12 @@ WindowHandle FindHostWindow() { return nullptr; }
 
 void ShowErrorBox(const char* text, WindowHandle) { ShowText(text); }
 
+void ShowInfoBox(const char* text, const char* caption) {
+  if (host_services::ShowBox(text, caption, kHostBoxOk | kHostBoxIconInformation)) return;
+  fprintf(stdout, "[%s] %s\n", caption, text);
+  fflush(stdout);
+}
+
 void ShowError(Status status, WindowHandle) {
   if (!(status.flags & StatusFailed) || !(status.flags & StatusShow)) return;
   if (status.flags & StatusOsError) ShowOsError(status.osError);

@@ -59,6 +59,10 @@ void ShowErrorBox(const char* text, WindowHandle owner) {
   MessageBoxA(OwnerOrHost(owner), text, kErrorCaption, MB_ICONERROR);
 }
 
+void ShowInfoBox(const char* text, const char* caption) {
+  MessageBoxA(FindHostWindow(), text, caption, MB_ICONINFORMATION);
+}
+
 void ShowError(Status status, WindowHandle owner) {
   if (!(status.flags & StatusFailed) || !(status.flags & StatusShow)) return;
   if (status.flags & StatusOsError) ShowOsError(status.osError, owner);

@@ -1,6 +1,13 @@
 // The one class through which the plug-ins open, map, read, write, close and
 // delete files. An all-zero object is a valid closed handle: the OS handle is
 // kept complemented, so that zero means "none".
+//
+// How a file is opened is one FileOptions record, named at the call:
+//   image.Open(path, FileOptions::Reading().With(FileFlag::Mapped).AtMost(kLargest, Status::Code(14)));
+//   out.Open(target, FileOptions::Writing(kCreateNew).With(FileFlag::Sequential | FileFlag::DeleteOnClose));
+//
+// The portable half lives in file_handle.cpp; file_handle_win.cpp and
+// file_handle_posix.cpp hold the system calls.
 #pragma once
 #include <cstdint>
 
@@ -14,7 +21,49 @@ enum Disposition : uint32_t {
   kOpenAlways = 4,
 };
 
+enum class FileFlag : uint32_t {
+  None = 0,
+  Sequential = 1,     // the file is read or written front to back (a hint)
+  Mapped = 2,         // mapped into memory once open (read-only unless written)
+  DeleteOnClose = 4,  // removed again when closed without being kept
+};
+constexpr FileFlag operator|(FileFlag a, FileFlag b) {
+  return static_cast<FileFlag>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
+constexpr bool Has(FileFlag set, FileFlag flag) {
+  return (static_cast<uint32_t>(set) & static_cast<uint32_t>(flag)) != 0;
+}
+
 constexpr uint64_t kNoSizeLimit = ~uint64_t{0};
+
+struct FileOptions {
+  bool write = false;  // read and write, unshared; else read-only, shared for reading
+  Disposition disposition = kOpenExisting;
+  FileFlag flags = FileFlag::None;
+  uint64_t maxSize = kNoSizeLimit;       // a larger file is refused with `tooLarge`
+  Status tooLarge = Status::Success();
+
+  static constexpr FileOptions Reading() { return FileOptions{}; }
+  static constexpr FileOptions Writing(Disposition disposition) {
+    FileOptions options;
+    options.write = true;
+    options.disposition = disposition;
+    return options;
+  }
+  constexpr FileOptions With(FileFlag more) const {
+    FileOptions options = *this;
+    options.flags = flags | more;
+    return options;
+  }
+  constexpr FileOptions AtMost(uint64_t size, Status refusal) const {
+    FileOptions options = *this;
+    options.maxSize = size;
+    options.tooLarge = refusal;
+    return options;
+  }
+  // Whether the disposition makes the file (CREATE_NEW, CREATE_ALWAYS).
+  constexpr bool Creates() const { return disposition == kCreateNew || disposition == kCreateAlways; }
+};
 
 class fileHandle {
  public:
@@ -23,13 +72,11 @@ class fileHandle {
   fileHandle& operator=(const fileHandle&) = delete;
   ~fileHandle();
 
-  // Opens `path` (ANSI or UTF-16). A failure is coded 16 for CREATE_NEW and
-  // CREATE_ALWAYS, else 15; a file above `maxSize` gives `tooLarge` unchanged.
-  Status Open(const char* path, bool write, uint32_t disposition, bool sequential, bool map,
-              uint64_t maxSize, Status tooLarge, bool deleteOnClose);
-  Status Open(const char16_t* path, bool write, uint32_t disposition, bool sequential, bool map,
-              uint64_t maxSize, Status tooLarge, bool deleteOnClose);
-  // Closes (and, with deleteOnClose and not `keep`, deletes) the file; 17 on failure.
+  // Opens `path` (ANSI or UTF-16). A failure is coded 16 when the options
+  // create the file, else 15; a file above `maxSize` gives `tooLarge` unchanged.
+  Status Open(const char* path, const FileOptions& options);
+  Status Open(const char16_t* path, const FileOptions& options);
+  // Closes (and, with DeleteOnClose and not `keep`, deletes) the file; 17 on failure.
   Status Close(bool keep);
 
   bool Map(bool write);
@@ -60,7 +107,6 @@ class fileHandle {
   uint8_t* MutableView() { return view_; }
   uint64_t MappedSize() const { return mappedSize_; }
   bool IsEmptyMapping() const { return mapping_ == kEmptyMarker; }
-  bool IsMapped() const { return mapping_ != 0; }
   uint32_t LastError() const { return lastError_; }
   // The OS file handle, for operations this class does not wrap.
   void* OsHandle() const;
@@ -69,11 +115,20 @@ class fileHandle {
 
  private:
   template <typename Ch>
-  Status OpenAny(const Ch* path, bool write, uint32_t disposition, bool sequential, bool map,
-                 uint64_t maxSize, Status tooLarge, bool deleteOnClose);
-  void Record(uint32_t error);
-  void RecordLast();
+  Status OpenAny(const Ch* path, const FileOptions& options);
   void Reset();
+  void Record(uint32_t error);
+
+  // The system's half, in the platform's file.
+  // Keeps a heap copy of the path in the form the system takes (path_).
+  Status KeepPath(const char* path);
+  Status KeepPath(const char16_t* path);
+  // Opens path_ and sets handle_ and created_; false (the error recorded) when
+  // the system refuses.
+  bool OpenSystem(const FileOptions& options);
+  bool CloseSystem();
+  bool DeletePath();
+  void RecordLast();
 
   uintptr_t handle_ = 0;  // complemented OS handle
   bool created_ = false;

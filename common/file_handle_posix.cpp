@@ -7,17 +7,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/dos_time.h"
 #include "common/file_handle.h"
 #include "common/heap.h"
-#include "common/legacy_texts.h"
 #include "common/string.h"
 #include "common/utf.h"
 
 namespace {
 
 constexpr uint64_t kPieceSize = uint64_t{1} << 30;  // transfers are split at 1 GiB
-// 100-ns units between 1601-01-01 (file times) and 1970-01-01 (Unix time).
-constexpr int64_t kUnixEpochAsFileTime = 116444736000000000ll;
 
 uint32_t ErrorCode(int error) { return error == ENOMEM ? kOsErrorNotEnoughMemory : static_cast<uint32_t>(error); }
 
@@ -51,129 +49,68 @@ int OpenFlags(bool write, uint32_t disposition) {
 
 }  // namespace
 
-fileHandle::~fileHandle() {
-  if (isOpen_) (void)Close(false);
-  Free(path_);
-  path_ = nullptr;
-  Reset();
-}
-
-void fileHandle::Reset() {
-  Free(path_);
-  handle_ = 0;
-  created_ = false;
-  size_ = 0;
-  mapping_ = 0;
-  view_ = nullptr;
-  mappedSize_ = 0;
-  lastError_ = 0;
-  path_ = nullptr;
-  pathWide_ = false;
-  deleteOnClose_ = false;
-  isOpen_ = false;
-}
-
-void fileHandle::Record(uint32_t error) {
-  if (lastError_ == 0) lastError_ = error;
-}
 void fileHandle::RecordLast() { Record(ErrorCode(errno)); }
 
 void* fileHandle::OsHandle() const { return reinterpret_cast<void*>(~handle_); }
 
-Status fileHandle::Open(const char* path, bool write, uint32_t disposition, bool sequential, bool map,
-                        uint64_t maxSize, Status tooLarge, bool deleteOnClose) {
-  return OpenAny(path, write, disposition, sequential, map, maxSize, tooLarge, deleteOnClose);
+Status fileHandle::KeepPath(const char* path) {
+  size_t bytes = strlen(path) + 1;
+  path_ = Allocate(bytes);
+  if (path_ == nullptr) return Status::OutOfMemory();
+  memcpy(path_, path, bytes);
+  return Status::Success();
 }
 
 // The file system takes UTF-8 names.
-Status fileHandle::Open(const char16_t* path, bool write, uint32_t disposition, bool sequential, bool map,
-                        uint64_t maxSize, Status tooLarge, bool deleteOnClose) {
+Status fileHandle::KeepPath(const char16_t* path) {
   String utf8;
   Status converted = AppendUtf8(utf8, path);
-  if (converted.failed()) return converted;
-  return OpenAny(utf8.CStr(), write, disposition, sequential, map, maxSize, tooLarge, deleteOnClose);
+  return converted.ok() ? KeepPath(utf8.CStr()) : converted;
 }
 
-template <typename Ch>
-Status fileHandle::OpenAny(const Ch* path, bool write, uint32_t disposition, bool sequential, bool map,
-                           uint64_t maxSize, Status tooLarge, bool deleteOnClose) {
-  if (handle_ != 0 || mapping_ != 0) return Status::Message(legacy_text::kFileHandleOpen);
-  Reset();
-  Status failure = Status::Code(
-      disposition == kCreateNew || disposition == kCreateAlways ? E_ECREATE : E_EOPEN);
-
-  size_t pathBytes = (TextLength(path) + 1) * sizeof(Ch);
-  path_ = Allocate(pathBytes);
-  if (path_ == nullptr) return Status::OutOfMemory();
-  memcpy(path_, path, pathBytes);
-
+bool fileHandle::OpenSystem(const FileOptions& options) {
+  const char* path = static_cast<const char*>(path_);
   // Opened without blocking, so that a named pipe or a device under an image's
   // name cannot hold the caller: only regular files are taken.
   int fd = -1;
-  if (disposition == kOpenAlways) {
-    fd = open(path, OpenFlags(write, kCreateNew), 0666);
+  if (options.disposition == kOpenAlways) {
+    fd = open(path, OpenFlags(options.write, kCreateNew), 0666);
     created_ = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = open(path, OpenFlags(write, kOpenExisting));
+    if (fd < 0 && errno == EEXIST) fd = open(path, OpenFlags(options.write, kOpenExisting));
   } else {
-    fd = open(path, OpenFlags(write, disposition), 0666);
+    fd = open(path, OpenFlags(options.write, options.disposition), 0666);
   }
   if (fd < 0) {
     RecordLast();
-    created_ = false;
-    return failure;
+    return false;
   }
   handle_ = ~static_cast<uintptr_t>(fd);
-  deleteOnClose_ = deleteOnClose;
   struct stat info;
   bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   if (!regular) Record(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
   // An image held for writing is not to be changed by another opening meanwhile
   // (as the system's sharing rules keep it on Windows): the lock is advisory,
   // kept by every opening through this class.
-  bool locked = !regular || flock(fd, (write ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+  bool locked = !regular || flock(fd, (options.write ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 || errno != EWOULDBLOCK;
   if (regular && !locked) RecordLast();
   if (!regular || !locked || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     if (regular && locked) RecordLast();
-    (void)Close(!created_);
-    return failure;
+    return false;
   }
-  if (sequential) (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  if (!QuerySize(size_)) {
-    (void)Close(!created_);
-    return failure;
-  }
-  if (size_ > maxSize) {
-    (void)Close(!created_);
-    return tooLarge;
-  }
-  if (map && !Map(write)) {
-    (void)Close(!created_);
-    return failure;
-  }
-  isOpen_ = true;
-  return Status::Success();
+  if (Has(options.flags, FileFlag::Sequential)) (void)posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return true;
 }
 
-Status fileHandle::Close(bool keep) {
-  bool ok = Unmap();
-  if (handle_ != 0) {
-    if (close(Descriptor(handle_)) != 0) {
-      RecordLast();
-      ok = false;
-    }
-    if (deleteOnClose_ && !keep && unlink(static_cast<const char*>(path_)) != 0) {
-      RecordLast();
-      ok = false;
-    }
-  }
-  handle_ = 0;
-  size_ = 0;
-  deleteOnClose_ = false;
-  created_ = false;
-  isOpen_ = false;
-  Free(path_);
-  path_ = nullptr;
-  return ok ? Status::Success() : Status::Code(E_ECLOSE);
+bool fileHandle::CloseSystem() {
+  if (close(Descriptor(handle_)) == 0) return true;
+  RecordLast();
+  return false;
+}
+
+bool fileHandle::DeletePath() {
+  if (unlink(static_cast<const char*>(path_)) == 0) return true;
+  RecordLast();
+  return false;
 }
 
 bool fileHandle::Map(bool write) {

@@ -4,127 +4,69 @@
 
 #include "common/file_handle.h"
 #include "common/heap.h"
-#include "common/legacy_texts.h"
 #include "common/string.h"
 
 namespace {
 constexpr uint64_t kPieceSize = uint64_t{1} << 30;  // transfers are split at 1 GiB
 constexpr DWORD kErrorNegativeSeek = 131;
 
-HANDLE CreateAny(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
-  return CreateFileA(path, access, share, nullptr, disposition, flags, nullptr);
-}
-HANDLE CreateAny(const char16_t* path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
-  return CreateFileW(reinterpret_cast<const wchar_t*>(path), access, share, nullptr, disposition,
-                     flags, nullptr);
+
+template <typename Ch>
+Status KeepPathCopy(const Ch* path, void** out) {
+  size_t bytes = (TextLength(path) + 1) * sizeof(Ch);
+  *out = Allocate(bytes);
+  if (*out == nullptr) return Status::OutOfMemory();
+  memcpy(*out, path, bytes);
+  return Status::Success();
 }
 }  // namespace
 
-fileHandle::~fileHandle() {
-  if (isOpen_) (void)Close(false);
-  Free(path_);
-  path_ = nullptr;
-  Reset();
-}
-
-void fileHandle::Reset() {
-  Free(path_);
-  handle_ = 0;
-  created_ = false;
-  size_ = 0;
-  mapping_ = 0;
-  view_ = nullptr;
-  mappedSize_ = 0;
-  lastError_ = 0;
-  path_ = nullptr;
-  pathWide_ = false;
-  deleteOnClose_ = false;
-  isOpen_ = false;
-}
-
-void fileHandle::Record(uint32_t error) {
-  if (lastError_ == 0) lastError_ = error;
-}
 void fileHandle::RecordLast() { Record(GetLastError()); }
 
 void* fileHandle::OsHandle() const { return reinterpret_cast<HANDLE>(~handle_); }
 
-Status fileHandle::Open(const char* path, bool write, uint32_t disposition, bool sequential,
-                        bool map, uint64_t maxSize, Status tooLarge, bool deleteOnClose) {
-  return OpenAny(path, write, disposition, sequential, map, maxSize, tooLarge, deleteOnClose);
-}
-Status fileHandle::Open(const char16_t* path, bool write, uint32_t disposition, bool sequential,
-                        bool map, uint64_t maxSize, Status tooLarge, bool deleteOnClose) {
-  return OpenAny(path, write, disposition, sequential, map, maxSize, tooLarge, deleteOnClose);
+// The path as given: CreateFileA takes ANSI text in the code page the host uses.
+Status fileHandle::KeepPath(const char* path) {
+  pathWide_ = false;
+  return KeepPathCopy(path, &path_);
 }
 
-template <typename Ch>
-Status fileHandle::OpenAny(const Ch* path, bool write, uint32_t disposition, bool sequential,
-                           bool map, uint64_t maxSize, Status tooLarge, bool deleteOnClose) {
-  if (handle_ != 0 || mapping_ != 0) return Status::Message(legacy_text::kFileHandleOpen);
-  Reset();
-  Status failure = Status::Code(
-      disposition == kCreateNew || disposition == kCreateAlways ? E_ECREATE : E_EOPEN);
+Status fileHandle::KeepPath(const char16_t* path) {
+  pathWide_ = true;
+  return KeepPathCopy(path, &path_);
+}
 
-  size_t pathBytes = (TextLength(path) + 1) * sizeof(Ch);
-  path_ = Allocate(pathBytes);
-  if (path_ == nullptr) return Status::OutOfMemory();
-  memcpy(path_, path, pathBytes);
-  pathWide_ = sizeof(Ch) == 2;
-
-  DWORD access = GENERIC_READ | (write ? GENERIC_WRITE : 0);
-  DWORD share = write ? 0 : FILE_SHARE_READ;
-  HANDLE file = CreateAny(path, access, share, disposition,
-                          sequential ? FILE_FLAG_SEQUENTIAL_SCAN : 0);
+bool fileHandle::OpenSystem(const FileOptions& options) {
+  DWORD access = GENERIC_READ | (options.write ? GENERIC_WRITE : 0);
+  DWORD share = options.write ? 0 : FILE_SHARE_READ;
+  DWORD flags = Has(options.flags, FileFlag::Sequential) ? FILE_FLAG_SEQUENTIAL_SCAN : 0;
+  HANDLE file = pathWide_ ? CreateFileW(static_cast<const wchar_t*>(path_), access, share, nullptr,
+                                        options.disposition, flags, nullptr)
+                          : CreateFileA(static_cast<const char*>(path_), access, share, nullptr,
+                                        options.disposition, flags, nullptr);
   DWORD createError = GetLastError();
   if (file == INVALID_HANDLE_VALUE) {
     Record(createError);
-    return failure;
+    return false;
   }
   handle_ = ~reinterpret_cast<uintptr_t>(file);
-  created_ = (disposition == kCreateAlways || disposition == kOpenAlways) &&
+  created_ = (options.disposition == kCreateAlways || options.disposition == kOpenAlways) &&
              createError != ERROR_ALREADY_EXISTS;
-  deleteOnClose_ = deleteOnClose;
-
-  if (!QuerySize(size_)) {
-    (void)Close(!created_);
-    return failure;
-  }
-  if (size_ > maxSize) {
-    (void)Close(!created_);
-    return tooLarge;
-  }
-  if (map && !Map(write)) {
-    (void)Close(!created_);
-    return failure;
-  }
-  isOpen_ = true;
-  return Status::Success();
+  return true;
 }
 
-Status fileHandle::Close(bool keep) {
-  bool ok = Unmap();
-  if (handle_ != 0) {
-    if (!CloseHandle(reinterpret_cast<HANDLE>(~handle_))) {
-      RecordLast();
-      ok = false;
-    }
-    if (deleteOnClose_ && !keep) {
-      BOOL deleted = pathWide_ ? DeleteFileW(static_cast<const wchar_t*>(path_))
-                               : DeleteFileA(static_cast<const char*>(path_));
-      if (!deleted) {
-        RecordLast();
-        ok = false;
-      }
-    }
-  }
-  handle_ = 0;
-  size_ = 0;
-  deleteOnClose_ = false;
-  created_ = false;
-  Free(path_);
-  path_ = nullptr;
-  return ok ? Status::Success() : Status::Code(E_ECLOSE);
+bool fileHandle::CloseSystem() {
+  if (CloseHandle(reinterpret_cast<HANDLE>(~handle_))) return true;
+  RecordLast();
+  return false;
+}
+
+bool fileHandle::DeletePath() {
+  BOOL deleted =
+      pathWide_ ? DeleteFileW(static_cast<const wchar_t*>(path_)) : DeleteFileA(static_cast<const char*>(path_));
+  if (deleted) return true;
+  RecordLast();
+  return false;
 }
 
 bool fileHandle::Map(bool write) {

@@ -15,6 +15,8 @@ bool IsFolder(const PathChar* path);
 // write permission for anyone elsewhere. An image so marked is never replaced,
 // even where the account could write it anyway.
 bool IsReadOnly(const PathChar* path);
+// The OS error of the last failed call of this thread (errno, GetLastError).
+uint32_t LastError();
 // Whether an OS error (fileHandle::LastError) says that the file exists.
 bool IsAlreadyExists(uint32_t error);
 // Moves the closed file `copy` over `image` in one step, written through to the

@@ -42,6 +42,8 @@ bool IsReadOnly(const PathChar* path) {
   return stat(path, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
 }
 
+uint32_t LastError() { return errno == ENOMEM ? kOsErrorNotEnoughMemory : static_cast<uint32_t>(errno); }
+
 bool IsAlreadyExists(uint32_t error) { return error == EEXIST; }
 
 bool ReplaceWith(const PathChar* copy, const PathChar* image) {

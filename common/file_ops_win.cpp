@@ -21,6 +21,8 @@ bool IsReadOnly(const PathChar* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+uint32_t LastError() { return GetLastError(); }
+
 bool IsAlreadyExists(uint32_t error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
 bool ReplaceWith(const PathChar* copy, const PathChar* image) {

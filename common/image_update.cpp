@@ -2,34 +2,9 @@
 
 #include "common/fatal.h"
 #include "common/file_ops.h"
-#include "common/unique.h"
-
-namespace {
-
-// A fresh name is tried this often when the one drawn already exists.
-constexpr int kCopyNameAttempts = 5;
-
-// "<image>.<unique number>.temp": beside the image, so that the replacement is
-// a rename within one folder.
-Status AppendCopySuffix(SystemPath& path) {
-  char number[12];
-  uint32_t unique = StirWithTime();
-  uint32_t at = sizeof number - 1;
-  number[at] = 0;
-  do {
-    number[--at] = static_cast<char>('0' + unique % 10);
-    unique /= 10;
-  } while (unique != 0);
-  number[--at] = '.';
-  Status result = path.Append(number + at);
-  if (result.ok()) result = path.Append(".temp");
-  return result;
-}
-
-}  // namespace
 
 ImageUpdate::~ImageUpdate() {
-  DiscardCopy();
+  copy_.Discard();
   if (image_.IsOpen()) (void)image_.Close(true);
 }
 
@@ -41,8 +16,10 @@ Status ImageUpdate::Open(const ImageUpdateRequest<Ch>& request) {
   // well, for an account that the system lets write anyway, since the image
   // may be replaced rather than written in place.
   if (fileops::IsReadOnly(imagePath_.CStr())) return Status::Code(E_EOPEN);
-  result = image_.Open(imagePath_.CStr(), true, request.createMissing ? kOpenAlways : kOpenExisting,
-                       request.sequential, false, request.maxSize, request.tooLarge, false);
+  FileOptions options = FileOptions::Writing(request.createMissing ? kOpenAlways : kOpenExisting)
+                            .AtMost(request.maxSize, request.tooLarge);
+  if (request.sequential) options = options.With(FileFlag::Sequential);
+  result = image_.Open(imagePath_.CStr(), options);
   created_ = result.ok() && image_.Created();
   return result;
 }
@@ -55,41 +32,22 @@ Status ImageUpdate::StartCopy(fileHandle** copy) {
   if (copyStarted_) FatalError("Working copy started twice");
   uint64_t creation = 0;
   bool haveCreation = image_.GetTimes(&creation, nullptr, nullptr);
-  Status result = Status::Code(E_ECREATE);
-  for (int attempt = 0; attempt < kCopyNameAttempts; ++attempt) {
-    result = copyPath_.Assign(imagePath_.CStr());
-    if (result.ok()) result = AppendCopySuffix(copyPath_);
-    if (result.failed()) break;
-    result = copy_.Open(copyPath_.CStr(), true, kCreateNew, true, false, kNoSizeLimit, Status::Success(), false);
-    if (result.ok() || !fileops::IsAlreadyExists(copy_.LastError())) break;
-  }
-  if (result.failed()) {
-    result.hostCode = E_ECREATE;
-    return result;
-  }
+  Status result = copy_.Create(imagePath_.CStr());
+  if (result.failed()) return result;
   copyStarted_ = true;
   // A copy without it is still the image.
-  if (haveCreation) (void)copy_.SetTimes(&creation, nullptr, nullptr);
-  *copy = &copy_;
+  if (haveCreation) (void)copy_.File().SetTimes(&creation, nullptr, nullptr);
+  *copy = &copy_.File();
   return Status::Success();
 }
 
 Status ImageUpdate::CommitCopy() {
-  bool written = copy_.FlushView() && copy_.Unmap() && copy_.Flush();
-  Status result = copy_.Close(true);
-  if (!written) result = Status::Code(E_EWRITE);
+  Status result = copy_.Close();
   // The image is replaced only once nothing holds it open.
   KeepFirstFailure(result, image_.Close(true));
-  if (result.ok() && !fileops::ReplaceWith(copyPath_.CStr(), imagePath_.CStr())) result = Status::Code(E_EWRITE);
+  if (result.ok() && !copy_.Replace()) result = Status::Code(E_EWRITE);
   if (result.ok()) copyStarted_ = false;
   return result;
-}
-
-void ImageUpdate::DiscardCopy() {
-  if (!copyStarted_) return;
-  copyStarted_ = false;
-  if (copy_.IsOpen()) (void)copy_.Close(true);
-  (void)fileops::RemoveFile(copyPath_.CStr());
 }
 
 Status ImageUpdate::Finish(Status result) {
@@ -100,7 +58,8 @@ Status ImageUpdate::Finish(Status result) {
     KeepFirstFailure(result, image_.Close(true));
   }
   if (result.ok()) return result;
-  DiscardCopy();
+  copyStarted_ = false;
+  copy_.Discard();
   if (image_.IsOpen()) (void)image_.Close(true);
   if (created_) (void)fileops::RemoveFile(imagePath_.CStr());
   created_ = false;

@@ -9,7 +9,7 @@
 //
 //   ImageUpdateRequest<char> request;
 //   request.imagePath = packedFile; request.createMissing = true; ...
-//   return updateImage(request, [&](ImageUpdate& update) { ...; return status; });
+//   return UpdateImage(request, [&](ImageUpdate& update) { ...; return status; });
 //
 // The frame opens the image for writing, unshared (a read-only image gets 15
 // before anything is done); runs the strategy; then, when it succeeded,
@@ -24,6 +24,7 @@
 #include "common/source_list.h"
 #include "common/status.h"
 #include "common/system_path.h"
+#include "common/temp_file.h"
 
 template <typename Ch>
 struct ImageUpdateRequest {
@@ -67,12 +68,10 @@ class ImageUpdate {
 
  private:
   Status CommitCopy();
-  void DiscardCopy();
 
   fileHandle image_;
-  fileHandle copy_;
+  TempFile copy_;
   SystemPath imagePath_;
-  SystemPath copyPath_;
   bool created_ = false;
   bool copyStarted_ = false;
   bool imageFlushed_ = false;
@@ -82,12 +81,12 @@ class ImageUpdate {
 // The whole update: `strategy` is any callable taking ImageUpdate& and
 // returning the Status of its change.
 template <typename Ch, typename Strategy>
-Status updateImage(const ImageUpdateRequest<Ch>& request, Strategy&& strategy) {
+Status UpdateImage(const ImageUpdateRequest<Ch>& request, Strategy&& strategy) {
   ImageUpdate update;
   Status result = update.Open(request);
   if (result.ok()) result = strategy(update);
   result = update.Finish(result);
   if (result.ok() && request.move && !update.SourcesKept())
-    result = deleteSources(request.srcPath, request.addList, request.removeFolders);
+    result = DeleteSources(request.srcPath, request.addList, request.removeFolders);
   return result;
 }

@@ -23,7 +23,6 @@ namespace {
 
 constexpr uint32_t kSpaceWidth = 66;
 constexpr uint32_t kMaxNumberDigits = 14;
-const char kHexDigits[] = "0123456789ABCDEF";
 const char kDeletedMarker[] = " [deleted]";
 
 struct Placeholder {
@@ -265,13 +264,9 @@ bool CompilePattern(const char* text, size_t length, char (&out)[kCompiledPatter
 }
 
 Status AppendNumber(String& out, uint64_t value, uint32_t digits, bool decimal) {
-  if (digits > kMaxNumberDigits) return Status::Message(decimal ? "Error s091" : "Error s092");
+  if (digits > kMaxNumberDigits) return Status::Message(decimal ? legacy_text::kDecimalTooWide : legacy_text::kHexTooWide);
   char text[kMaxNumberDigits];
-  uint32_t base = decimal ? 10 : 16;
-  for (uint32_t k = digits; k-- > 0;) {
-    text[k] = kHexDigits[value % base];
-    value /= base;
-  }
+  WriteDigits(text, value, digits, decimal ? 10 : 16);
   return out.Append(text, digits);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/fatal.h"
+#include "common/legacy_texts.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void SetDefaultNaming(NamingFields fields) {
   fields.patternNumber = 1;
   SetIndentedText(fields.pattern1, kPattern1Tail);
   SetIndentedText(fields.pattern2, kPattern2Tail);
-  if (!CompilePattern(fields.pattern1, fields.mode.compiledPattern)) FatalError("CFG400");
+  if (!CompilePattern(fields.pattern1, fields.mode.compiledPattern)) FatalError(legacy_text::kPatternsDoNotCompile);
 }
 
 void ReadNamingKeys(Settings& settings, NamingFields fields, const char* previous1, const char* previous2) {
@@ -57,7 +58,7 @@ void ReadNamingKeys(Settings& settings, NamingFields fields, const char* previou
   const char* before = second ? previous2 : previous1;
   if (!CompilePattern(pattern, fields.mode.compiledPattern)) {
     memcpy(pattern, before, kPatternTextSize);
-    if (!CompilePattern(pattern, fields.mode.compiledPattern)) FatalError("CFG400");
+    if (!CompilePattern(pattern, fields.mode.compiledPattern)) FatalError(legacy_text::kPatternsDoNotCompile);
   }
 }
 

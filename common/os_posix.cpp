@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/dos_time.h"
 #include "common/error_display.h"
 #include "common/os.h"
 #include "common/plugin_identity.h"
@@ -26,10 +27,9 @@ void YieldThread() { sched_yield(); }
 
 uint64_t SystemTimeAsFileTime() {
   // 100-ns units since 1601-01-01, as the Windows system time.
-  constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  return kUnixEpochAsFileTime + uint64_t(now.tv_sec) * 10000000u + uint64_t(now.tv_nsec) / 100u;
+  return uint64_t{kUnixEpochAsFileTime} + uint64_t(now.tv_sec) * 10000000u + uint64_t(now.tv_nsec) / 100u;
 }
 
 uint64_t PerformanceCounter() {

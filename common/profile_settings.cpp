@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "common/profile_settings.h"
+#include "common/string.h"
 
 template <typename Ch>
 bool ProfileSettings<Ch>::BesideModule(const char* name, Ch* out, size_t size) const {
@@ -17,14 +18,9 @@ bool ProfileSettings<Ch>::BesideModule(const char* name, Ch* out, size_t size) c
 
 template <typename Ch>
 Status ProfileSettings<Ch>::WriteUInt(const char* key, uint32_t value) {
-  char digits[11];
-  size_t at = sizeof digits - 1;
-  digits[at] = 0;
-  do {
-    digits[--at] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  return WriteText(key, digits + at);
+  char digits[kMaxDecimalDigits + 1] = {};
+  WriteDecimal(digits, value);
+  return WriteText(key, digits);
 }
 
 template <typename Ch>

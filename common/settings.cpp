@@ -1,6 +1,7 @@
 #include "common/settings.h"
 
 #include "common/fatal.h"
+#include "common/legacy_texts.h"
 #include "common/string.h"
 
 const char kSettingsSaveFailed[] = "Error saving settings.";
@@ -11,7 +12,7 @@ bool Settings::ReadBool(const char* key, bool current) {
 }
 
 Status Settings::WriteRecord(const char* key, const void* data, uint64_t size) {
-  if (size > 0xFFFFFFFFu) FatalError("CFG_SS01");
+  if (size > 0xFFFFFFFFu) FatalError(legacy_text::kRecordTooLarge);
   return WriteRecordBytes(key, data, static_cast<uint32_t>(size));
 }
 

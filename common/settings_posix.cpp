@@ -3,12 +3,8 @@
 // file lies in the host's configuration folder when the host gave one, else
 // beside the plug-in's library.
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "common/error_display.h"
@@ -17,7 +13,7 @@
 #include "common/host_services.h"
 #include "common/profile_settings.h"
 #include "common/profile_text.h"
-#include "common/unique.h"
+#include "common/temp_file.h"
 #include "common/utf.h"
 
 namespace {
@@ -66,7 +62,8 @@ Status SettingsPlace(void* module, String& out) {
 bool ReadWhole(const char* path, String& text) {
   text.Clear();
   fileHandle file;
-  if (file.Open(path, false, kOpenExisting, true, false, kLargestSettingsFile, Status::Plain(), false).failed())
+  FileOptions options = FileOptions::Reading().With(FileFlag::Sequential).AtMost(kLargestSettingsFile, Status::Plain());
+  if (file.Open(path, options).failed())
     return file.LastError() == ENOENT;
   uint64_t size = file.Size();
   bool read = text.Reserve(size + 1).ok() && text.Append("", 0).ok();
@@ -83,27 +80,11 @@ bool ReadWhole(const char* path, String& text) {
 // Writes `text` as the whole file: into a new file beside it that then takes
 // its place, so that a failed write leaves the settings as they were.
 Status WriteWhole(const char* path, String& text) {
-  String temporary;
-  Status result = temporary.Append(path);
-  char suffix[24];
-  snprintf(suffix, sizeof suffix, ".%u.temp", StirWithTime());
-  if (result.ok()) result = temporary.Append(suffix);
-  if (result.failed()) return result;
-  fileHandle file;
-  if (file.Open(temporary.CStr(), true, kCreateNew, true, false, kNoSizeLimit, Status::Success(), true).failed())
-    return Status::OsError(file.LastError(), kSettingsSaveFailed);
-  uint32_t error = 0;
-  bool written = file.Write(text.CStr(), text.Length()) && file.Flush();
-  if (!written) error = file.LastError();
-  // A file made by an earlier version of the settings keeps its permissions.
-  struct stat info;
-  if (written && stat(path, &info) == 0) (void)fchmod(static_cast<int>(reinterpret_cast<intptr_t>(file.OsHandle())), info.st_mode & 07777);
-  if (written && rename(temporary.CStr(), path) != 0) {
-    written = false;
-    error = static_cast<uint32_t>(errno);
-  }
-  (void)file.Close(written);
-  return written ? Status::Success() : Status::OsError(error, kSettingsSaveFailed);
+  TempFile copy;
+  if (copy.Create(path).failed()) return Status::OsError(copy.LastError(), kSettingsSaveFailed);
+  if (!copy.File().Write(text.CStr(), text.Length()))
+    return Status::OsError(copy.File().LastError(), kSettingsSaveFailed);
+  return copy.Keep(kSettingsSaveFailed);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "common/error_display.h"
 #include "common/fatal.h"
+#include "common/legacy_texts.h"
 #include "common/profile_settings.h"
 
 namespace {
@@ -31,7 +32,7 @@ class Text<char16_t> {
   explicit Text(const char* text) {
     size_t n = 0;
     for (; text[n] != 0; ++n) {
-      if (n + 1 >= kUnits) FatalError("CFG_KEY");
+      if (n + 1 >= kUnits) FatalError(legacy_text::kSettingsKeyTooLong);
       wide_[n] = static_cast<unsigned char>(text[n]);
     }
     wide_[n] = 0;

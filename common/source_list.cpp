@@ -7,7 +7,7 @@
 const char kCannotDeleteSources[] = "Error deleting source files/directories";
 
 template <typename Ch>
-bool nextListedPath(const Ch*& cursor, BasicListedPath<Ch>& out) {
+bool NextListedPath(const Ch*& cursor, BasicListedPath<Ch>& out) {
   size_t length = static_cast<size_t>(TextLength(cursor));
   if (length == 0) return false;
   out.relative = cursor;
@@ -21,7 +21,7 @@ bool nextListedPath(const Ch*& cursor, BasicListedPath<Ch>& out) {
 }
 
 template <typename Ch>
-Status joinSourcePath(BasicString<Ch>& out, const Ch* srcPath, const BasicListedPath<Ch>& path) {
+Status JoinSourcePath(BasicString<Ch>& out, const Ch* srcPath, const BasicListedPath<Ch>& path) {
   out.Clear();
   Status result = out.Append(srcPath);
   uint32_t length = out.Length();
@@ -38,22 +38,22 @@ Status joinSourcePath(BasicString<Ch>& out, const Ch* srcPath, const BasicListed
 }
 
 template <typename Ch>
-Status deleteSources(const Ch* srcPath, const Ch* addList, bool removeFolders) {
+Status DeleteSources(const Ch* srcPath, const Ch* addList, bool removeFolders) {
   uint32_t count = 0;
   BasicListedPath<Ch> listed;
-  for (const Ch* cursor = addList; nextListedPath(cursor, listed);) ++count;
+  for (const Ch* cursor = addList; NextListedPath(cursor, listed);) ++count;
   auto* paths = static_cast<BasicListedPath<Ch>*>(Allocate(sizeof(BasicListedPath<Ch>) * size_t{count}));
   // Without room to walk the list backwards nothing is deleted.
   if (paths == nullptr) return Status::Message(kCannotDeleteSources);
   uint32_t filled = 0;
-  for (const Ch* cursor = addList; nextListedPath(cursor, listed);) paths[filled++] = listed;
+  for (const Ch* cursor = addList; NextListedPath(cursor, listed);) paths[filled++] = listed;
   bool allDeleted = true;
   BasicString<Ch> joined;
   SystemPath path;
   for (uint32_t i = count; i-- > 0;) {
     bool folder = paths[i].IsFolder();
     if (folder && !removeFolders) continue;
-    if (joinSourcePath(joined, srcPath, paths[i]).failed()) {
+    if (JoinSourcePath(joined, srcPath, paths[i]).failed()) {
       allDeleted = false;
       continue;
     }
@@ -66,9 +66,9 @@ Status deleteSources(const Ch* srcPath, const Ch* addList, bool removeFolders) {
   return allDeleted ? Status::Success() : Status::Message(kCannotDeleteSources);
 }
 
-template bool nextListedPath<char>(const char*&, BasicListedPath<char>&);
-template bool nextListedPath<char16_t>(const char16_t*&, BasicListedPath<char16_t>&);
-template Status joinSourcePath<char>(String&, const char*, const BasicListedPath<char>&);
-template Status joinSourcePath<char16_t>(WString&, const char16_t*, const BasicListedPath<char16_t>&);
-template Status deleteSources<char>(const char*, const char*, bool);
-template Status deleteSources<char16_t>(const char16_t*, const char16_t*, bool);
+template bool NextListedPath<char>(const char*&, BasicListedPath<char>&);
+template bool NextListedPath<char16_t>(const char16_t*&, BasicListedPath<char16_t>&);
+template Status JoinSourcePath<char>(String&, const char*, const BasicListedPath<char>&);
+template Status JoinSourcePath<char16_t>(WString&, const char16_t*, const BasicListedPath<char16_t>&);
+template Status DeleteSources<char>(const char*, const char*, bool);
+template Status DeleteSources<char16_t>(const char16_t*, const char16_t*, bool);

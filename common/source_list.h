@@ -23,16 +23,16 @@ using ListedPath = BasicListedPath<char>;
 
 // Reads the path at `cursor` and moves past it; false at the end of the list.
 template <typename Ch>
-bool nextListedPath(const Ch*& cursor, BasicListedPath<Ch>& out);
+bool NextListedPath(const Ch*& cursor, BasicListedPath<Ch>& out);
 
 // The source folder, a separator unless it is empty or already ends with "\" or
 // "/", and the relative path without one leading "\" or "/".
 template <typename Ch>
-Status joinSourcePath(BasicString<Ch>& out, const Ch* srcPath, const BasicListedPath<Ch>& path);
+Status JoinSourcePath(BasicString<Ch>& out, const Ch* srcPath, const BasicListedPath<Ch>& path);
 
 // Move mode, once the image is safe: every source of the list is deleted, from
 // the last path to the first (a folder's files before the folder itself), each
 // one attempted; folders only with `removeFolders` (an image without folders
 // leaves them). Any failure gives "Error deleting source files/directories".
 template <typename Ch>
-Status deleteSources(const Ch* srcPath, const Ch* addList, bool removeFolders);
+Status DeleteSources(const Ch* srcPath, const Ch* addList, bool removeFolders);

@@ -55,6 +55,8 @@ struct [[nodiscard]] Status {
   static constexpr Status Message(const char* text) {
     return Status{StatusFailed | StatusShow, 0, 0, text};
   }
+  // A failure that carries a text for tests and reports but shows nothing.
+  static constexpr Status Unshown(const char* text) { return Status{StatusFailed, 0, 0, text}; }
   static constexpr Status WideMessage(const char16_t* text) {
     return Status{StatusFailed | StatusShow | StatusWide, 0, 0, text};
   }
@@ -64,6 +66,12 @@ struct [[nodiscard]] Status {
   }
   static constexpr Status OutOfMemory() { return OsError(kOsErrorNotEnoughMemory); }
 
+  // The same failure, carrying host code `code` as well.
+  constexpr Status WithCode(uint8_t code) const {
+    Status coded = *this;
+    coded.hostCode = code;
+    return coded;
+  }
   // The same failure, naming the check that fired.
   constexpr Status Because(const char* why) const {
     Status named = *this;

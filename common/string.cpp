@@ -148,3 +148,9 @@ const Ch* BasicString<Ch>::Data() {
 
 template class BasicString<char>;
 template class BasicString<char16_t>;
+
+uint32_t DecimalDigits(uint64_t value) {
+  uint32_t digits = 1;
+  for (; value >= 10; value /= 10) ++digits;
+  return digits;
+}

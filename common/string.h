@@ -72,3 +72,34 @@ uint64_t TextLength(const Ch* text) {
   while (text[n] != 0) ++n;
   return n;
 }
+
+// The digits of numbers, for every text the plug-ins write: names, messages,
+// settings values, file names.
+constexpr uint32_t kMaxDecimalDigits = 20;  // of a 64-bit value
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// How many decimal digits `value` has (1 for 0).
+uint32_t DecimalDigits(uint64_t value);
+
+// Writes the lowest `digits` digits of `value` in `base` (2 to 16, upper-case
+// letters) at `out`, zero-padded on the left; no terminator.
+template <typename Ch>
+void WriteDigits(Ch* out, uint64_t value, uint32_t digits, uint32_t base) {
+  for (uint32_t k = digits; k-- > 0; value /= base) out[k] = Ch(kHexDigits[value % base]);
+}
+
+// Writes `value` in decimal at `out`, which has room for kMaxDecimalDigits
+// characters; no terminator. Returns the digits written.
+template <typename Ch>
+uint32_t WriteDecimal(Ch* out, uint64_t value) {
+  uint32_t digits = DecimalDigits(value);
+  WriteDigits(out, value, digits, 10);
+  return digits;
+}
+
+// Appends `value` in decimal.
+template <typename Ch>
+Status AppendDecimal(BasicString<Ch>& out, uint64_t value) {
+  Ch digits[kMaxDecimalDigits];
+  return out.Append(digits, WriteDecimal(digits, value));
+}

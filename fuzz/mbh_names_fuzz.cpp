@@ -10,6 +10,8 @@
 
 #include "lumeck_wcx/mbh_format.h"
 
+using namespace lumeck;
+
 namespace {
 
 void Check(bool condition) {

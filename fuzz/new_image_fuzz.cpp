@@ -44,10 +44,10 @@ void CheckBuilt(std::vector<uint8_t>& image, const TemplateAnalysis& analysis) {
   Volume built;
   Check(openVolume(built, image.data(), image.size(), false).ok());
   Check(built.fatSectorCount == analysis.volume.fatSectorCount);
-  uint32_t last = fatEntryCount(built) - 1;
+  uint32_t last = FatEntryCount(built) - 1;
   if (BootSector::DiskSectors(image.data()) > last && image.size() > uint64_t{last} * kSectorSize &&
-      FatEntry::IsFree(fatEntry(analysis.volume, last)))
-    Check(!FatEntry::IsFree(fatEntry(built, last)));
+      FatEntry::IsFree(FatEntryOf(analysis.volume, last)))
+    Check(!FatEntry::IsFree(FatEntryOf(built, last)));
 }
 
 // Format 0 builds from the template alone, 1..8 on that format.
@@ -55,11 +55,11 @@ void Build(const std::vector<uint8_t>& templ, uint32_t formatNumber) {
   TemplateAnalysis analysis;
   if (analyseTemplate(analysis, templ.data(), templ.size()).failed()) return;
   Check(analysis.minSectors >= 1 && analysis.firstReserved >= 1 &&
-        analysis.firstReserved <= fatEntryCount(analysis.volume));
-  const DiskFormat* format = diskFormat(formatNumber);
+        analysis.firstReserved <= FatEntryCount(analysis.volume));
+  const DiskFormat* format = DiskFormatOf(formatNumber);
   if (format == nullptr) {
     if (checkTemplateAlone(analysis).failed()) return;
-    std::vector<uint8_t> image(newImageBytes(nullptr, analysis));
+    std::vector<uint8_t> image(NewImageBytes(nullptr, analysis));
     Check(!image.empty() && image.size() <= kMaxImageSize);
     Check(buildFromTemplate(analysis, image.data()).ok());
     CheckBuilt(image, analysis);
@@ -67,7 +67,7 @@ void Build(const std::vector<uint8_t>& templ, uint32_t formatNumber) {
     if (checkTemplateWithFormat(analysis, *format).failed()) return;
     Check(format->fatSectorCount >= analysis.volume.fatSectorCount ||
           format->diskSectors > (analysis.volume.fatSectorCount - 1) * Fat::kEntriesPerPart);
-    std::vector<uint8_t> image(newImageBytes(format, analysis));
+    std::vector<uint8_t> image(NewImageBytes(format, analysis));
     Check(buildFromTemplateAndFormat(analysis, image.data(), *format).ok());
     CheckBuilt(image, analysis);
   }

@@ -17,6 +17,8 @@
 #include "parvel_wcx/delete_volume.h"
 #include "parvel_wcx/listing.h"
 
+using namespace parvel;
+
 namespace {
 
 using namespace fuzzing;
@@ -29,10 +31,10 @@ std::string DeleteList(std::vector<uint8_t> image, const ParvelConfig& config, u
   {
     bsdos::Volume volume;
     HeaderList headers;
-    if (prepareListing(volume, image.data(), image.size(), config, "x.mbd", headers).ok() && headers.Count() > 0) {
+    if (PrepareListing(volume, image.data(), image.size(), config, headers).ok() && headers.Count() > 0) {
       for (uint32_t k = 0; k < 3; ++k) {
         const HeaderItem& item = *headers.At((options * 7u + k * 13u) % headers.Count());
-        std::string path = item.header.FileName;
+        std::string path = item.path;
         if (item.node->isDirectory) path += ((options >> (3 + k)) & 1) ? "\\*.*" : "\\";
         list += path + '\0';
       }
@@ -56,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string list = DeleteList(image, config, options, data, size);
   fixtures::MbdReading before, after;
   if (!ChangeAndCheck(
-          image, [&](bsdos::Volume& volume) { return deleteFromVolume(volume, config, list.data()); },
+          image, [&](bsdos::Volume& volume) { return DeleteFromVolume(volume, config, list.data()); },
           {"File or directory not found", "Cannot delete nonempty dir", "Invalid path", "Cannot delete this entry"},
           &before, &after))
     return 0;

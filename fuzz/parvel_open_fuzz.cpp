@@ -19,11 +19,12 @@
 #include <vector>
 
 #include "bsdos/view.h"
-#include "common/host_record.h"
 #include "fuzz/mbd_shape.h"
 #include "parvel_wcx/file_data.h"
 #include "parvel_wcx/listing.h"
 #include "tests/heap/refusing_heap.h"
+
+using namespace parvel;
 
 namespace {
 
@@ -33,7 +34,6 @@ using namespace bsdos;
 // chains all run through the same 2,000 sectors.
 constexpr uint32_t kMaxFilesRead = 2048;
 constexpr uint64_t kMaxBytesRead = 8u << 20;
-const char kArcName[] = "C:\\images\\fuzz.mbd";
 
 void Check(bool condition) {
   if (!condition) abort();
@@ -58,18 +58,12 @@ bool ValidDosDateTime(uint32_t t) {
 }
 
 void CheckRecord(const HeaderItem& item, const std::vector<uint8_t>& image) {
-  const tHeaderData& h = item.header;
   Check(item.node != nullptr && item.node->volume != nullptr);
-  Check(strcmp(h.ArcName, kArcName) == 0);
-  size_t length = strnlen(h.FileName, kHostPathSize);
+  size_t length = strnlen(item.path, kHostPathSize);
   Check(length < kHostPathSize);
-  Check(h.Flags == 0 && h.HostOS == 0 && h.FileCRC == 0 && h.UnpVer == 0 && h.Method == 0);
-  Check(h.CmtBuf == nullptr && h.CmtBufSize == 0 && h.CmtSize == 0 && h.CmtState == 0);
-  Check(h.PackSize == h.UnpSize && h.UnpSize >= -1 && h.UnpSize <= static_cast<int>(image.size()));
-  Check(ValidDosDateTime(bsdos::entryDateTime(*item.node)));
-  Check(h.FileTime == HostFileTime(bsdos::entryDateTime(*item.node)));
-  Check(h.FileAttr == HostFileAttr(item.node->isDirectory));
-  if (item.node->isDirectory) Check(h.UnpSize == 0);
+  Check(item.length >= -1 && item.length <= static_cast<int>(image.size()));
+  Check(ValidDosDateTime(item.dateTime) && item.dateTime == bsdos::entryDateTime(*item.node));
+  if (item.node->isDirectory) Check(item.length == 0);
   if (item.node->fileEntry != nullptr) {
     Check(item.node->fileEntry >= image.data() && item.node->fileEntry + kRecordSize <= image.data() + image.size());
   }
@@ -79,22 +73,22 @@ void CheckRecord(const HeaderItem& item, const std::vector<uint8_t>& image) {
 // the listed one, and every run inside the image.
 void ReadFile(const HeaderItem& item, const std::vector<uint8_t>& image, uint64_t& budget) {
   ChainReader reader;
-  Status read = openNodeData(*item.node, reader);
+  Status read = OpenNodeData(*item.node, reader);
   if (read.failed()) {
-    Check(ToHostCode(read) == E_BAD_ARCHIVE && item.header.UnpSize == -1);
+    Check(ToHostCode(read) == E_BAD_ARCHIVE && item.length == -1);
     return;
   }
   uint32_t length = 0;
   const uint8_t* bytes = nullptr;
   uint8_t sum = 0;
-  while (uint32_t count = readChainRun(reader, &bytes)) {
+  while (uint32_t count = ReadChainRun(reader, &bytes)) {
     Check(bytes >= image.data() && bytes + count <= image.data() + image.size());
     // Touch every byte, so that ASan sees any byte read from outside the image.
     for (uint32_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
     length += count;
   }
   (void)sum;
-  Check(static_cast<int>(length) == item.header.UnpSize);
+  Check(static_cast<int>(length) == item.length);
   budget -= length < budget ? length : budget;
 }
 
@@ -107,7 +101,7 @@ void OpenAsTheHostDoes(std::vector<uint8_t>& image, uint8_t options, int64_t ref
     Volume volume;
     HeaderList headers;
     if (refuseAt != kRefuseNone) refusing_heap::Arm(static_cast<uint32_t>(refuseAt));
-    Status opened = prepareListing(volume, image.data(), image.size(), config, kArcName, headers);
+    Status opened = PrepareListing(volume, image.data(), image.size(), config, headers);
     bool refused = refusing_heap::Disarm();
     if (opened.failed()) {
       int code = ToHostCode(opened);

@@ -22,6 +22,8 @@
 #include "parvel_wcx/pack_volume.h"
 #include "tests/fixtures/memory_sources.h"
 
+using namespace parvel;
+
 namespace {
 
 using namespace fuzzing;
@@ -54,10 +56,10 @@ std::string SubPathFor(std::vector<uint8_t> image, const ParvelConfig& config, u
     default: {
       bsdos::Volume volume;
       HeaderList headers;
-      if (prepareListing(volume, image.data(), image.size(), config, "x.mbd", headers).failed()) return "NEW";
+      if (PrepareListing(volume, image.data(), image.size(), config, headers).failed()) return "NEW";
       for (uint32_t i = 0; i < headers.Count(); ++i) {
         const HeaderItem& item = *headers.At((i + options) % headers.Count());
-        if (item.node->isDirectory) return item.header.FileName;
+        if (item.node->isDirectory) return item.path;
       }
       return "NEW";
     }
@@ -97,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool sound = ChangeAndCheck(
       image,
       [&](bsdos::Volume& volume) {
-        return packIntoVolume(volume, config, top ? nullptr : subPath.c_str(), list.data(), flags, sources);
+        return PackIntoVolume(volume, config, top ? nullptr : subPath.c_str(), list.data(), flags, sources);
       },
       {"Not enough space in image", "Too many directories", "Invalid target directory",
        "Cannot create file in specified dir", "Destination directory not found", legacy_text::kPackTargetNotDirectory, legacy_text::kDirectoryExists},

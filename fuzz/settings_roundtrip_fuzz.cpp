@@ -19,6 +19,10 @@
 #include "lumeck_wcx/lumeck_config.h"
 #include "parvel_wcx/parvel_config.h"
 
+using namespace parvel;
+using namespace gostra;
+using namespace lumeck;
+
 namespace {
 
 void Check(bool condition) {

@@ -13,6 +13,8 @@
 #include "gostra_wcx/tape_delete.h"
 #include "gostra_wcx/tape_naming.h"
 
+using namespace gostra;
+
 namespace {
 
 void Check(bool condition) {
@@ -41,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The tape in a heap block of exactly its size, so that a read past it is caught.
   std::vector<uint8_t> image(data + 4 + namesLength, data + size);
   const uint8_t* bytes = image.empty() ? nullptr : image.data();
-  if (tapeFormOf(bytes, image.size()) == TapeForm::Tzx) return 0;
+  if (TapeFormOf(bytes, image.size()) == TapeForm::Tzx) return 0;
 
   GostraConfig config = GostraDefaults();
   config.parvelCompatible = (options & 1) != 0;
@@ -57,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TapeModel outlined;
   outlined.config = config;
   outlined.dosTime = listed.dosTime;
-  Status outline = outlineTape(outlined, bytes, image.size());
+  Status outline = OutlineTape(outlined, bytes, image.size());
   Check(Same(outline, listing));
   if (outline.failed()) return 0;
 
@@ -76,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(toDelete.Load(names.c_str()).ok());
 
   std::vector<uint8_t> kept;
-  Status result = keepEntries(outlined, bytes, image.size(), toDelete, Collect, &kept);
+  Status result = KeepEntries(outlined, bytes, image.size(), toDelete, Collect, &kept);
   if (naming.failed()) {
     Check(Same(result, naming));
     return 0;

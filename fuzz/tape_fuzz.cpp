@@ -10,6 +10,8 @@
 #include "common/naming.h"
 #include "gostra_wcx/tape_naming.h"
 
+using namespace gostra;
+
 namespace {
 
 void Check(bool condition) {
@@ -24,8 +26,8 @@ void CheckSizes(const TapeModel& model, const uint8_t* image, size_t size) {
     Check(e.index == i && e.hasHeader != e.headerless);
     packed += e.packedSize;
     if (e.headerBlock) {
-      Check(e.headerBlock >= image + e.headerPrefix && e.headerBlock + tape::kHeaderBlockLength <= image + size);
-      end = e.headerBlock - image + tape::kHeaderBlockLength;
+      Check(e.headerBlock >= image + e.headerPrefix && e.headerBlock + gostra::kHeaderBlockLength <= image + size);
+      end = e.headerBlock - image + gostra::kHeaderBlockLength;
     }
     if (e.dataBlock) {
       Check(e.dataBlock >= image + e.dataPrefix && e.dataBlock < image + size);
@@ -55,11 +57,11 @@ void CheckNames(const TapeModel& model) {
     const GostraConfig& config = model.config;
     if (e.inParvelForm || !e.hasHeader || e.writeHobetaHeader || config.numbering == kNumberingNone) continue;
     // A numbered TR-DOS name reads back to its header's name and type.
-    uint8_t type = e.header()[tape::TapeHeader::kBlockType];
+    uint8_t type = e.header()[gostra::TapeHeader::kBlockType];
     if (type == 'B' || type == 'C' || type == '$') continue;
     TrdosName back = parseTrdosName(name.Data(), name.Length(), config);
-    Check(memcmp(back.name, e.header() + tape::TapeHeader::kBlockName, 10) == 0);
-    Check(trdosBlockType(back) == type);
+    Check(memcmp(back.name, e.header() + gostra::TapeHeader::kBlockName, 10) == 0);
+    Check(TrdosBlockType(back) == type);
   }
 }
 

@@ -13,6 +13,8 @@
 #include "gostra_wcx/tape_model.h"
 #include "gostra_wcx/tape_pack.h"
 
+using namespace gostra;
+
 namespace {
 
 void Check(bool condition) {
@@ -26,7 +28,7 @@ void PackOne(const std::string& name, const std::vector<uint8_t>& file, uint64_t
   uint32_t size = static_cast<uint32_t>(file.size());
 
   PackedSource source;
-  Status converted = convertSource(name.data(), name.size(), exact, size, creation, config, source);
+  Status converted = ConvertSource(name.data(), name.size(), exact, size, creation, config, source);
   if (converted.ok()) Check(uint64_t{source.payloadOffset} + source.payloadLength <= size);
 
   TapeAppend append(1000);
@@ -41,8 +43,8 @@ void PackOne(const std::string& name, const std::vector<uint8_t>& file, uint64_t
     Check(parseImage(model, append.Data(), append.Size()).ok());
     Check(model.entries.Count() == 1);
     const TapeEntry& entry = *model.entries.At(0);
-    Check(entry.hasHeader == source.hasHeader && entry.dataComplete && entry.dataBlock[0] == tape::kDataFlag);
-    if (entry.hasHeader) Check(memcmp(entry.header(), source.header, tape::TapeHeader::kSize) == 0);
+    Check(entry.hasHeader == source.hasHeader && entry.dataComplete && entry.dataBlock[0] == gostra::kDataFlag);
+    if (entry.hasHeader) Check(memcmp(entry.header(), source.header, gostra::TapeHeader::kSize) == 0);
     Check(entry.payloadLength() == source.payloadLength);
     Check(memcmp(entry.payload(), exact + source.payloadOffset, source.payloadLength) == 0);
     uint8_t sum = 0;

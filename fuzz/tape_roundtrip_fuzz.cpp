@@ -16,6 +16,8 @@
 #include "gostra_wcx/tape_naming.h"
 #include "gostra_wcx/tape_pack.h"
 
+using namespace gostra;
+
 namespace {
 
 void Check(bool condition) {
@@ -49,7 +51,7 @@ std::vector<File> FilesOf(const uint8_t* data, size_t size) {
 
 struct Expected {
   bool hasHeader;
-  uint8_t header[tape::TapeHeader::kSize];
+  uint8_t header[gostra::TapeHeader::kSize];
   std::vector<uint8_t> payload;
 };
 
@@ -62,7 +64,7 @@ std::vector<uint8_t> Pack(const std::vector<uint8_t>& image, const char* imagePa
   for (const File& file : files) {
     PackedSource source;
     uint32_t size = static_cast<uint32_t>(file.bytes.size());
-    Status converted = convertSource(file.name.data(), file.name.size(), file.bytes.data(), size, creation, config, source);
+    Status converted = ConvertSource(file.name.data(), file.name.size(), file.bytes.data(), size, creation, config, source);
     Status added = append.AddFile(file.name.data(), file.name.size(), file.bytes.data(), size, creation, config);
     Check(added.failed() == converted.failed());
     if (added.failed()) continue;

@@ -16,6 +16,8 @@
 #include "gostra_wcx/tape_pack.h"
 #include "gostra_wcx/tzx_format.h"
 
+using namespace gostra;
+
 namespace {
 
 void Check(bool condition) {
@@ -29,7 +31,7 @@ std::vector<Range> BlocksOf(const TapeEntry& e, const uint8_t* image) {
   std::vector<Range> blocks;
   if (e.headerBlock) {
     uint64_t flag = e.headerBlock - image;
-    blocks.push_back({flag - e.headerPrefix, flag + tape::kHeaderBlockLength});
+    blocks.push_back({flag - e.headerPrefix, flag + gostra::kHeaderBlockLength});
   }
   if (e.dataBlock) {
     uint64_t flag = e.dataBlock - image;
@@ -76,7 +78,7 @@ Status Collect(void* context, const uint8_t* bytes, uint64_t length) {
 void CheckDelete(const TapeModel& listed, const std::vector<uint8_t>& image, uint8_t pick, bool whole) {
   TapeModel outlined;
   outlined.config = listed.config;
-  Status outline = outlineTape(outlined, image.data(), image.size());
+  Status outline = OutlineTape(outlined, image.data(), image.size());
   TapeBlockReader reader(image.data(), image.size());
   TapeBlock block;
   Status status;
@@ -104,7 +106,7 @@ void CheckDelete(const TapeModel& listed, const std::vector<uint8_t>& image, uin
   DeleteNames toDelete;
   Check(toDelete.Load(names.c_str()).ok());
   std::vector<uint8_t> kept;
-  Check(keepEntries(outlined, image.data(), image.size(), toDelete, Collect, &kept).ok());
+  Check(KeepEntries(outlined, image.data(), image.size(), toDelete, Collect, &kept).ok());
   std::sort(cut.begin(), cut.end());
   std::vector<uint8_t> expected;
   uint64_t from = 0;
@@ -143,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   uint8_t options = data[0], pick = data[1];
   std::vector<uint8_t> image(tzx::kFileHeaderSize);
-  tzx::buildFileHeader(image.data());
+  tzx::BuildFileHeader(image.data());
   image.insert(image.end(), data + 2, data + size);
   image.shrink_to_fit();
 

@@ -13,6 +13,8 @@
 #include "common/wdx.h"
 #include "parvel_wdx/content_fields.h"
 
+using namespace parvel;
+
 namespace {
 
 using namespace bsdos;
@@ -31,7 +33,7 @@ void Columns(const std::vector<uint8_t>& image) {
     for (int field = -1; field <= parvel::kFieldCount; ++field) {
       // Exactly the buffer the host would offer, so that ASan sees any overrun.
       std::vector<uint8_t> value(static_cast<size_t>(maxlen > 8 ? maxlen : 8));
-      int result = parvel::contentFieldValue(image.data(), image.size(), field, value.data(), maxlen);
+      int result = parvel::ContentFieldValue(image.data(), image.size(), field, value.data(), maxlen);
       Check(result == ft_nosuchfield || result == ft_numeric_32 || result == ft_numeric_64 ||
             result == ft_string);
       if (result == ft_string) Check(memchr(value.data(), 0, static_cast<size_t>(maxlen)) != nullptr);
@@ -63,7 +65,7 @@ uint32_t ReadAll(ChainReader& reader, uint32_t limit) {
 
 void Chains(const Volume& volume, uint32_t& budget) {
   // A chain stays inside the sectors that both the image and the FAT have.
-  uint32_t limit = addressableSectors(volume);
+  uint32_t limit = AddressableSectors(volume);
   uint32_t imageBytes = limit * kSectorSize;
   for (uint32_t first = 0; first <= volume.sectorCount + 1; ++first) {
     for (bool whole : {false, true}) {
@@ -94,16 +96,16 @@ void Directories(const Volume& volume, uint32_t& budget) {
       ChainReader reader;
       if (openDirectory(reader, volume, d, deleted).failed()) continue;
       Check(reader.position == kRecordSize && reader.length % kSectorSize == 0);
-      while (const uint8_t* entry = nextDirEntry(reader)) {
+      while (const uint8_t* entry = NextDirEntry(reader)) {
         Check(entry >= volume.image && entry + kRecordSize <= volume.image + volume.imageSize);
         uint32_t date = entryDateTime(entry);
         Check((date & 0x1F) <= 29 && ((date >> 5) & 0x3F) <= 59 && ((date >> 11) & 0x1F) <= 23);
         Check(((date >> 16) & 0x1F) >= 1 && ((date >> 21) & 0xF) >= 1 && ((date >> 21) & 0xF) <= 12);
         if (++measured > kMaxEntriesMeasured) return;
-        int32_t length = fileEntryLength(volume, entry);
+        int32_t length = FileEntryLength(volume, entry);
         Check(length >= -1 && length <= static_cast<int32_t>(volume.imageSize));
         ChainReader data;
-        if (openFileData(data, volume, entry).ok()) {
+        if (OpenFileData(data, volume, entry).ok()) {
           Check(static_cast<int32_t>(data.length) == length);
           budget -= ReadAll(data, budget);
         }

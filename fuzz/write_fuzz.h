@@ -21,9 +21,9 @@ inline void Check(bool condition) {
 }
 
 // Bit 0 Plain view, bit 1 AutoEnterDir0, bit 2 ShowDeleted.
-inline ParvelConfig ConfigFor(uint8_t options) {
-  ParvelConfig config = ParvelDefaults();
-  config.DirStructViewMode = (options & 1) ? kDirStructPlain : kDirStructTree;
+inline parvel::ParvelConfig ConfigFor(uint8_t options) {
+  parvel::ParvelConfig config = parvel::ParvelDefaults();
+  config.DirStructViewMode = (options & 1) ? bsdos::kDirStructPlain : bsdos::kDirStructTree;
   config.AutoEnterDir0 = (options & 2) != 0;
   config.ShowDeleted = (options & 4) != 0;
   return config;

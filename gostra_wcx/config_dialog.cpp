@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "common/about_box.h"
 #include "common/about_text.h"
 #include "common/host_name_dialog.h"
 #include "common/string.h"
 #include "gostra_wcx/config_dialog_ids.h"
+
+namespace gostra {
 
 const char kGostraWhatItDoes[] = "Opens ZX Spectrum tape images (.tap, .tzx) as archives";
 
@@ -34,7 +37,8 @@ bool RestartNeeded(const GostraConfig& edited, const GostraConfig& stored) {
   return TrdosNamingChanged(edited, stored) || HostNamesDiffer(edited.namingMode, stored.namingMode);
 }
 
-void showGostraConfigDialog(WindowHandle parent, ModuleHandle module) {
+void RunConfigDialog(WindowHandle parent, ModuleHandle module) {
+  if (!HostDrawsDialogs()) return ShowAboutBox("Gostra", kGostraWhatItDoes, GostraSettingsPath());
   GostraConfig snapshot;
   GostraConfigLogic logic(GetConfig(snapshot));
   if (ShowDialog(IDD_GOSTRA_CONFIG, logic, parent, module) != kDialogOk) return;
@@ -124,3 +128,5 @@ void GostraConfigLogic::Update(DialogControls& c) {
   EnableHostNameControls(c, !trdos);
   c.Enable(kDialogOk, valid);
 }
+
+}  // namespace gostra

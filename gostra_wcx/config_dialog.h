@@ -6,15 +6,16 @@
 #include "common/dialog_logic.h"
 #include "gostra_wcx/gostra_config.h"
 
+namespace gostra {
+
 // What the about text says the plug-in does.
 extern const char kGostraWhatItDoes[];
 
 // Shows the dialog over `parent` (from the template in `module` on Windows).
 // On OK the edited record replaces the current one and is saved (a failure is
-// shown over `parent`; the new options stay in effect).
-void runConfigDialog(WindowHandle parent, ModuleHandle module);
-// The dialog itself, as runConfigDialog shows it where the host draws it.
-void showGostraConfigDialog(WindowHandle parent, ModuleHandle module);
+// shown over `parent`; the new options stay in effect). A host that draws no
+// dialogs gets what the plug-in is and where its options lie.
+void RunConfigDialog(WindowHandle parent, ModuleHandle module);
 
 // The about box: the about text and the settings file's path; OK ends it.
 class GostraAboutLogic : public DialogLogic {
@@ -51,3 +52,5 @@ class GostraConfigLogic : public DialogLogic {
 // need a restart. Options compare as they act: the numbering and hobeta
 // extraction only in the TR-DOS form, a gap mode outside 1..3 as 1.
 bool RestartNeeded(const GostraConfig& edited, const GostraConfig& stored);
+
+}  // namespace gostra

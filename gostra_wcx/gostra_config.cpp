@@ -4,6 +4,8 @@
 
 #include "common/naming_settings.h"
 
+namespace gostra {
+
 const char kGostraSettingsFile[] = "Gostra.cfg";
 
 namespace {
@@ -74,3 +76,5 @@ Status WriteGostraConfig(Settings& settings, GostraConfig& record) {
   WriteNamingKeys(settings, Naming(record), first);
   return first;
 }
+
+}  // namespace gostra

@@ -8,6 +8,8 @@
 #include "common/settings.h"
 #include "common/status.h"
 
+namespace gostra {
+
 // How entries of the TR-DOS form are prefixed with their position.
 constexpr uint32_t kNumberingNone = 0;
 constexpr uint32_t kNumberingHex = 1;      // two upper-case hexadecimal digits
@@ -56,3 +58,5 @@ bool GostraStartUp(void* module);
 void* GostraModule();
 // The settings file's path; empty when start-up stopped at the path check.
 const char* GostraSettingsPath();
+
+}  // namespace gostra

@@ -11,6 +11,8 @@
 #include "gostra_wcx/tape_pack.h"
 #include "gostra_wcx/tape_write.h"
 
+namespace gostra {
+
 namespace {
 
 const char kEndMayBeDamaged[] =
@@ -24,7 +26,7 @@ Status CheckImage(fileHandle& image, const char* path, TapeAppend& append) {
   if (!image.Map(false)) return Status::Code(E_EOPEN);
   uint64_t creation = 0, lastWrite = 0;
   uint32_t dosTime = 0;
-  Status result = readImageTimes(image, &creation, &lastWrite, &dosTime);
+  Status result = ReadImageTimes(image, &creation, &lastWrite, &dosTime);
   if (result.failed()) return result;
   const uint8_t* bytes = image.IsEmptyMapping() ? nullptr : image.View();
   result = append.Start(path, bytes, image.MappedSize());
@@ -39,8 +41,8 @@ Status CheckImage(fileHandle& image, const char* path, TapeAppend& append) {
 Status AddSource(TapeAppend& append, const PathChar* path, const ListedPath& listed, uint8_t* buffer,
                  const GostraConfig& config) {
   fileHandle source;
-  Status result =
-      source.Open(path, false, kOpenExisting, true, false, kMaxPackedFileSize, FileTooLargeToPack(), false);
+  Status result = source.Open(
+      path, FileOptions::Reading().With(FileFlag::Sequential).AtMost(kMaxPackedFileSize, FileTooLargeToPack()));
   if (result.failed()) return result;
   uint32_t size = static_cast<uint32_t>(source.Size());
   uint64_t creation = 0;
@@ -61,10 +63,10 @@ Status ConvertAll(TapeAppend& append, const char* srcPath, const char* addList, 
   String joined;
   SystemPath path;
   ListedPath listed;
-  for (const char* cursor = addList; result.ok() && nextListedPath(cursor, listed);) {
+  for (const char* cursor = addList; result.ok() && NextListedPath(cursor, listed);) {
     if (listed.IsFolder()) continue;  // a tape has none
     result = append.TakeFile();
-    if (result.ok()) result = joinSourcePath(joined, srcPath, listed);
+    if (result.ok()) result = JoinSourcePath(joined, srcPath, listed);
     if (result.ok()) result = path.Assign(joined.CStr());
     if (result.ok()) result = AddSource(append, path.CStr(), listed, buffer, config);
   }
@@ -76,7 +78,7 @@ Status ConvertAll(TapeAppend& append, const char* srcPath, const char* addList, 
 // must learn that the image may end in a broken block.
 Status CutBack(fileHandle& image, uint64_t size, Status failure) {
   if (image.Seek(static_cast<int64_t>(size)) && image.SetEnd()) return failure;
-  return ShownWithCode(kEndMayBeDamaged, failure.hostCode);
+  return Status::Message(kEndMayBeDamaged).WithCode(failure.hostCode);
 }
 
 // The appended blocks in one write, and on the disk before the call succeeds.
@@ -91,7 +93,7 @@ Status Append(ImageUpdate& update, const TapeAppend& append, uint64_t oldSize) {
 
 }  // namespace
 
-Status packFiles(const char* packedFile, const char* srcPath, const char* addList, bool move) {
+Status PackIntoTape(const char* packedFile, const char* srcPath, const char* addList, bool move) {
   GostraConfig config;
   GetConfig(config);
   ImageUpdateRequest<char> request;
@@ -102,7 +104,7 @@ Status packFiles(const char* packedFile, const char* srcPath, const char* addLis
   request.move = move;
   request.srcPath = srcPath;
   request.addList = addList;
-  return updateImage(request, [&](ImageUpdate& update) {
+  return UpdateImage(request, [&](ImageUpdate& update) {
     uint64_t oldSize = update.Image().Size();
     TapeAppend append(oldSize);
     Status result = CheckImage(update.Image(), packedFile, append);
@@ -111,3 +113,5 @@ Status packFiles(const char* packedFile, const char* srcPath, const char* addLis
     return result;
   });
 }
+
+}  // namespace gostra

@@ -1,16 +1,12 @@
 #include <cstddef>
 #include <cstring>
 
-#include "common/error_display.h"
-#include "common/file_times.h"
-#include "common/heap.h"
+#include "common/dos_time.h"
 #include "common/unique.h"
-#include "common/wcx.h"
 #include "gostra_wcx/tape_archive.h"
-#include "gostra_wcx/tape_delete.h"
 #include "gostra_wcx/tape_naming.h"
 
-using namespace tape;
+namespace gostra {
 
 namespace {
 
@@ -32,90 +28,63 @@ bool WriteParts(fileHandle& out, const TapeEntry& entry) {
   return entry.hobetaPadding == 0 || out.Write(zeros, entry.hobetaPadding);
 }
 
-// The fields of the host's open record, without the padding of 64-bit builds.
-constexpr size_t kOpenRecordBytes = offsetof(tOpenArchiveData, CmtState) + sizeof(int);
-
 }  // namespace
 
-const char kArchivePathTooLong[] = "Archive path too long";
-
-Status checkArchivePath(const char* path) {
-  return strlen(path) + 1 > kArchivePathSize ? Status::Message(kArchivePathTooLong) : Status::Success();
-}
-
-Status readImageTimes(fileHandle& image, uint64_t* creation, uint64_t* lastWrite, uint32_t* dosTime) {
+Status ReadImageTimes(fileHandle& image, uint64_t* creation, uint64_t* lastWrite, uint32_t* dosTime) {
   if (!image.GetTimes(creation, nullptr, lastWrite)) return Status::Code(E_EOPEN);
   *dosTime = LocalDosTime(*lastWrite);
   if (*dosTime == 0) return Status::Code(E_EOPEN);
   return Status::Success();
 }
 
-TapeArchive* openArchive(tOpenArchiveData* data, bool listEntries) {
+Status TapeArchive::Open(const OpenRequest<char>& request) {
   StirWithTime();
-  Stir(data, kOpenRecordBytes);
-  auto* archive = New<TapeArchive>();
-  if (archive == nullptr) {
-    ShowError(Status::OutOfMemory(), nullptr);
-    data->OpenResult = E_NO_MEMORY;
-    return nullptr;
-  }
-  GetConfig(archive->model.config);
-  archive->openMode = static_cast<uint32_t>(data->OpenMode);
-  Status result = openTape(*archive, data->ArcName, listEntries);
-  if (result.failed()) {
-    Delete(archive);
-    ShowError(result, nullptr);
-    data->OpenResult = ToHostCode(result);
-    return nullptr;
-  }
-  archive->cursor = 0;
-  data->OpenResult = 0;
-  return archive;
-}
-
-Status closeArchive(TapeArchive* archive) {
-  Status closed = archive->imageFile.Close(true);
-  Delete(archive);
-  return closed;
-}
-
-Status openTape(TapeArchive& archive, const char* path, bool listEntries) {
-  Status checked = checkArchivePath(path);
-  if (checked.failed()) return checked;
-  memcpy(archive.archivePath, path, strlen(path) + 1);
-
+  Stir(request.hostRecord, request.hostRecordBytes);
+  GetConfig(model.config);
+  openMode = static_cast<uint32_t>(request.openMode);
   // Larger images are refused before they are mapped.
-  Status result = archive.imageFile.Open(archive.archivePath, false, kOpenExisting, true, true, kLargestImage,
-                                         Status::Refused(E_UNKNOWN_FORMAT, "tape larger than the largest image"), false);
+  FileOptions options = FileOptions::Reading()
+                            .With(FileFlag::Sequential | FileFlag::Mapped)
+                            .AtMost(kLargestImage, Status::Refused(E_UNKNOWN_FORMAT, "tape larger than the largest image"));
+  Status result = imageFile.Open(request.path, options);
+  if (result.ok()) result = ReadImageTimes(imageFile, &creationTime, &lastWriteTime, &model.dosTime);
   if (result.failed()) return result;
-  result = readImageTimes(archive.imageFile, &archive.creationTime, &archive.lastWriteTime, &archive.model.dosTime);
-  if (result.failed()) {
-    (void)archive.imageFile.Close(true);
-    return result;
-  }
   // The view is exactly the mapped size; an empty file has no view to read.
-  const uint8_t* bytes = archive.imageFile.IsEmptyMapping() ? nullptr : archive.imageFile.View();
-  if (!listEntries) return outlineTape(archive.model, bytes, archive.imageFile.MappedSize());
-  result = parseImage(archive.model, bytes, archive.imageFile.MappedSize());
+  const uint8_t* bytes = imageFile.IsEmptyMapping() ? nullptr : imageFile.View();
+  result = parseImage(model, bytes, imageFile.MappedSize());
   if (result.failed()) return result;
-  return checkNames(archive.model);
+  return checkNames(model);
 }
 
-Status processEntry(const TapeArchive& archive, const TapeEntry& entry, int operation, const char* destName) {
+Status TapeArchive::Describe(uint32_t index, ListedEntry<char>& out) {
+  const TapeEntry& entry = *model.entries.At(index);
+  Status named = entryName(model, entry, true, name);
+  if (named.failed()) return named;
+  out.name = name.CStr();
+  out.packedSize = entry.packedSize;
+  out.unpackedSize = entry.unpackedSize;
+  out.dosTime = model.dosTime;
+  return Status::Success();
+}
+
+Status TapeArchive::Extract(uint32_t index, int operation, const char* destName) {
+  const TapeEntry& entry = *model.entries.At(index);
   if (entry.writeHobetaHeader && !entry.fitsHobeta) return Status::Message(kTooLargeForHobeta);
   if (entry.dataBlock != nullptr && !entry.dataComplete) return Status::Refused(E_BAD_DATA, "data block cut short");
-  if (entry.dataBlock != nullptr && !ChecksumHolds(entry)) return Status::Refused(E_BAD_DATA, "data block checksum wrong");
+  if (entry.dataBlock != nullptr && !ChecksumHolds(entry))
+    return Status::Refused(E_BAD_DATA, "data block checksum wrong");
   if (operation != PK_EXTRACT) return Status::Success();
 
   fileHandle out;
-  if (out.Open(destName, true, kCreateAlways, true, false, kNoSizeLimit, Status::Success(), true).failed())
+  if (out.Open(destName, FileOptions::Writing(kCreateAlways).With(FileFlag::Sequential | FileFlag::DeleteOnClose))
+          .failed())
     return Status::Code(E_ECREATE);
   bool written = WriteParts(out, entry);
   if (written) {
     // The creation time carries the header's parameters, so that packing the
     // file again can rebuild the header.
     uint64_t creation = entry.headerless ? trdos::kHeaderlessMarker : trdos::encodeStamp(entry.trdosParams);
-    uint64_t lastWrite = archive.lastWriteTime;
+    uint64_t lastWrite = lastWriteTime;
     written = out.SetTimes(&creation, nullptr, lastWrite != 0 ? &lastWrite : nullptr);
   }
   // A file that is not complete is deleted by the close.
@@ -123,3 +92,5 @@ Status processEntry(const TapeArchive& archive, const TapeEntry& entry, int oper
   if (!written || closed.failed()) return Status::Code(E_EWRITE);
   return Status::Success();
 }
+
+}  // namespace gostra

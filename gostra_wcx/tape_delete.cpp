@@ -6,6 +6,8 @@
 #include "gostra_wcx/tape_naming.h"
 #include "gostra_wcx/tape_pack.h"
 
+namespace gostra {
+
 const char kCannotDeleteWithJumps[] = "Cannot delete from a TZX tape with jumps, loops, calls or selections";
 
 Status DeleteNames::Load(const char* list) {
@@ -30,7 +32,7 @@ bool DeleteNames::Contains(const char* name, uint32_t length) const {
   return names_.Contains(0, reinterpret_cast<const uint8_t*>(name), length);
 }
 
-Status outlineTape(TapeModel& model, const uint8_t* image, uint64_t size) {
+Status OutlineTape(TapeModel& model, const uint8_t* image, uint64_t size) {
   TapeBlockWalk walk(image, size);
   TapeEntry entry;
   Status status;
@@ -44,12 +46,12 @@ Status outlineTape(TapeModel& model, const uint8_t* image, uint64_t size) {
   model.form = walk.reader().form();
   model.outlinedCount = count;
   model.headerlessCount = headerless;
-  model.headerlessDigits = decimalDigits(headerless);
-  Status numbered = checkNumbering(model.config, count);
+  model.headerlessDigits = DecimalDigits(headerless);
+  Status numbered = CheckNumbering(model.config, count);
   if (numbered.failed()) return numbered;
   if (walk.reader().stoppedEarly())
-    return ShownWithCode(kTapeCorrupted, E_BAD_ARCHIVE).Because("TZX block cut short or of no known kind");
-  if (walk.reader().sawPositionDependent()) return ShownWithCode(kCannotDeleteWithJumps, E_NOT_SUPPORTED);
+    return Status::Message(kTapeCorrupted).WithCode(E_BAD_ARCHIVE).Because("TZX block cut short or of no known kind");
+  if (walk.reader().sawPositionDependent()) return Status::Message(kCannotDeleteWithJumps).WithCode(E_NOT_SUPPORTED);
   return Status::Success();
 }
 
@@ -84,7 +86,7 @@ uint64_t OffsetOf(const uint8_t* image, const uint8_t* at) { return static_cast<
 
 }  // namespace
 
-Status keepEntries(const TapeModel& model, const uint8_t* image, uint64_t size, const DeleteNames& names,
+Status KeepEntries(const TapeModel& model, const uint8_t* image, uint64_t size, const DeleteNames& names,
                    KeptRunSink sink, void* context) {
   // One pass names every entry: its plain name gives its duplicate count (as
   // opening it for listing counts them), which gives its listed name.
@@ -100,20 +102,20 @@ Status keepEntries(const TapeModel& model, const uint8_t* image, uint64_t size, 
   while (walk.Next(entry = TapeEntry(), result)) {
     entry.index = index++;
     if (entry.headerBlock == nullptr) entry.headerlessNumber = ++headerless;
-    deriveEntry(entry, model);
+    DeriveEntry(entry, model);
     result = entryName(model, entry, false, name);
-    if (result.ok()) result = seen.Add(0, key, duplicateKey(name, key), &entry.duplicateCount);
-    if (result.ok()) result = addDuplicateSuffix(entry, name);
+    if (result.ok()) result = seen.Add(0, key, DuplicateKey(name, key), &entry.duplicateCount);
+    if (result.ok()) result = AddDuplicateSuffix(entry, name);
     if (result.failed()) return result;
     // A TAP tape whose last block runs past its end (a TZX tape's walk stops
     // before such a block, and outlining refuses it).
     if (entry.dataBlock != nullptr && OffsetOf(image, entry.dataBlock) + entry.dataBlockLength > size)
-      return ShownWithCode(kTapeCorrupted, E_BAD_ARCHIVE).Because("last data block cut short");
+      return Status::Message(kTapeCorrupted).WithCode(E_BAD_ARCHIVE).Because("last data block cut short");
     if (!names.Contains(name.Data(), name.Length())) continue;
     // Its header block, then its data block, each with what precedes its flag.
     if (entry.headerBlock != nullptr)
       result = runs.Cut(OffsetOf(image, entry.headerBlock) - entry.headerPrefix,
-                        entry.headerPrefix + tape::kHeaderBlockLength);
+                        entry.headerPrefix + kHeaderBlockLength);
     if (result.ok() && entry.dataBlock != nullptr)
       result = runs.Cut(OffsetOf(image, entry.dataBlock) - entry.dataPrefix, entry.dataPrefix + entry.dataBlockLength);
     if (result.failed()) return result;
@@ -122,3 +124,5 @@ Status keepEntries(const TapeModel& model, const uint8_t* image, uint64_t size, 
   if (result.failed()) return result;
   return runs.Finish(size);
 }
+
+}  // namespace gostra

@@ -9,6 +9,8 @@
 #include "common/status.h"
 #include "gostra_wcx/tape_model.h"
 
+namespace gostra {
+
 // The names of a delete list (NUL-terminated names ended by an empty one), so
 // that each entry's listed name is looked up in constant time rather than
 // compared with every name of the list.
@@ -36,7 +38,7 @@ using KeptRunSink = Status (*)(void* context, const uint8_t* bytes, uint64_t len
 // "TAP image is corrupted and cannot be modified.") and when it holds a jump,
 // a loop, a call sequence or a selection, whose distances to other blocks a
 // deletion would change (24, kCannotDeleteWithJumps).
-Status outlineTape(TapeModel& model, const uint8_t* image, uint64_t size);
+Status OutlineTape(TapeModel& model, const uint8_t* image, uint64_t size);
 
 // Walks the entries of an outlined tape in order, naming each as listing would
 // (duplicate suffix included), and hands every run of bytes between the blocks
@@ -46,5 +48,7 @@ Status outlineTape(TapeModel& model, const uint8_t* image, uint64_t size);
 // runs past the end of the image fails with 13 and "TAP image is corrupted and
 // cannot be modified.", whether or not it is to be deleted. A block of length 1
 // (a flag and nothing else) is a complete block and is kept like any other.
-Status keepEntries(const TapeModel& model, const uint8_t* image, uint64_t size, const DeleteNames& names,
+Status KeepEntries(const TapeModel& model, const uint8_t* image, uint64_t size, const DeleteNames& names,
                    KeptRunSink sink, void* context);
+
+}  // namespace gostra

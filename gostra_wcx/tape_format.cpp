@@ -2,9 +2,9 @@
 
 #include "common/bytes.h"
 
-namespace tape {
+namespace gostra {
 
-void buildHeaderBlock(const uint8_t* header17, uint8_t* out21) {
+void BuildHeaderBlock(const uint8_t* header17, uint8_t* out21) {
   PutU16(out21, kHeaderBlockLength);
   out21[2] = kHeaderFlag;
   uint8_t sum = kHeaderFlag;
@@ -15,7 +15,7 @@ void buildHeaderBlock(const uint8_t* header17, uint8_t* out21) {
   out21[kHeaderBlockSize - 1] = sum;
 }
 
-void buildDataBlock(const uint8_t* payload, uint32_t length, uint8_t* out) {
+void BuildDataBlock(const uint8_t* payload, uint32_t length, uint8_t* out) {
   PutU16(out, static_cast<uint16_t>(length + 2));
   out[2] = kDataFlag;
   uint8_t sum = kDataFlag;
@@ -36,4 +36,4 @@ bool checkStructure(const uint8_t* bytes, uint64_t size) {
   return offset == size;
 }
 
-}  // namespace tape
+}  // namespace gostra

@@ -24,7 +24,7 @@
 
 #include "common/trdos_file.h"
 
-namespace tape {
+namespace gostra {
 
 constexpr uint32_t kLengthWordSize = 2;
 constexpr uint32_t kHeaderBlockLength = 19;  // L of a header block
@@ -53,13 +53,13 @@ constexpr uint8_t kTrailerMark1 = 0xAA;
 // The blocks that packing writes: a header block (the length 19, the flag 0x00,
 // the 17 header bytes, their checksum) and a data block (the length P + 2, the
 // flag 0xFF, the payload, its checksum).
-void buildHeaderBlock(const uint8_t* header17, uint8_t* out21);
-// `out` holds dataBlockSize(P) bytes; P is at most kMaxPayload.
-void buildDataBlock(const uint8_t* payload, uint32_t length, uint8_t* out);
-constexpr uint32_t dataBlockSize(uint32_t payloadLength) { return payloadLength + 4; }
+void BuildHeaderBlock(const uint8_t* header17, uint8_t* out21);
+// `out` holds DataBlockSize(P) bytes; P is at most kMaxPayload.
+void BuildDataBlock(const uint8_t* payload, uint32_t length, uint8_t* out);
+constexpr uint32_t DataBlockSize(uint32_t payloadLength) { return payloadLength + 4; }
 
 // Whether the length words of an image end exactly at its end (an empty image
 // is sound). Accepts a length word of 0, which the parser refuses.
 bool checkStructure(const uint8_t* bytes, uint64_t size);
 
-}  // namespace tape
+}  // namespace gostra

@@ -8,7 +8,7 @@
 #include "bsdos/layout.h"
 #include "gostra_wcx/tzx_format.h"
 
-using namespace tape;
+namespace gostra {
 
 const char kTooManyTapeEntries[] = "Too many files in TAP image.";
 
@@ -40,14 +40,8 @@ Status TapeEntries::Append(TapeEntry** added) {
   return Status::Success();
 }
 
-uint32_t decimalDigits(uint32_t value) {
-  uint32_t digits = 0;
-  for (; value != 0; value /= 10) ++digits;
-  return digits;
-}
-
-TapeForm tapeFormOf(const uint8_t* bytes, uint64_t size) {
-  return tzx::hasSignature(bytes, size) ? TapeForm::Tzx : TapeForm::Tap;
+TapeForm TapeFormOf(const uint8_t* bytes, uint64_t size) {
+  return tzx::HasSignature(bytes, size) ? TapeForm::Tzx : TapeForm::Tap;
 }
 
 namespace {
@@ -66,7 +60,7 @@ Status ClassifyBlock(TapeBlock& block) {
 }  // namespace
 
 TapeBlockReader::TapeBlockReader(const uint8_t* bytes, uint64_t size)
-    : bytes_(bytes), size_(size), form_(tapeFormOf(bytes, size)) {
+    : bytes_(bytes), size_(size), form_(TapeFormOf(bytes, size)) {
   if (form_ != TapeForm::Tzx) return;
   offset_ = tzx::kFileHeaderSize;
   stoppedEarly_ = size < tzx::kFileHeaderSize;  // the version cut off
@@ -103,13 +97,13 @@ bool TapeBlockReader::NextTap(TapeBlock& block, Status& status) {
 bool TapeBlockReader::NextTzx(TapeBlock& block, Status& status) {
   tzx::BlockExtent extent;
   while (!stoppedEarly_ && offset_ < size_) {
-    if (!tzx::readBlock(bytes_, size_, offset_, &extent)) {
+    if (!tzx::ReadBlock(bytes_, size_, offset_, &extent)) {
       stoppedEarly_ = true;
       break;
     }
     uint64_t at = offset_;
-    if (tzx::dependsOnPositions(extent.id)) positionDependent_ = true;
-    if (!tzx::carriesTapeBlock(extent.id)) {
+    if (tzx::DependsOnPositions(extent.id)) positionDependent_ = true;
+    if (!tzx::CarriesTapeBlock(extent.id)) {
       offset_ += extent.size;
       continue;
     }
@@ -184,8 +178,7 @@ void FillHobetaHeader(TapeEntry& entry, const TapeModel& model, uint32_t payload
     uint32_t digits = model.headerlessDigits < 4 ? model.headerlessDigits : 4;
     memset(h, ' ', trdos::HobetaHeader::kNameLength);
     memcpy(h, "data", 4);
-    uint32_t number = entry.headerlessNumber;
-    for (uint32_t i = digits; i > 0; --i, number /= 10) h[4 + i - 1] = static_cast<uint8_t>('0' + number % 10);
+    WriteDigits(h + 4, entry.headerlessNumber, digits, 10);
     h[trdos::HobetaHeader::kType] = 'C';
     PutU16(h + trdos::HobetaHeader::kStart, 0);
     PutU16(h + trdos::HobetaHeader::kLength, static_cast<uint16_t>(payload));
@@ -198,7 +191,7 @@ void FillHobetaHeader(TapeEntry& entry, const TapeModel& model, uint32_t payload
 
 }  // namespace
 
-void deriveEntry(TapeEntry& entry, const TapeModel& model) {
+void DeriveEntry(TapeEntry& entry, const TapeModel& model) {
   uint32_t payload = entry.payloadLength();
   uint16_t autostart = 0;
   if (entry.headerBlock) {
@@ -243,7 +236,6 @@ void deriveEntry(TapeEntry& entry, const TapeModel& model) {
                      (entry.headerBlock ? entry.headerPrefix + kHeaderBlockLength : 0);
 }
 
-
 Status parseImage(TapeModel& model, const uint8_t* bytes, uint64_t size) {
   TapeBlockWalk walk(bytes, size);
   model.form = walk.reader().form();
@@ -262,11 +254,13 @@ Status parseImage(TapeModel& model, const uint8_t* bytes, uint64_t size) {
     TapeEntry* entry = model.entries.At(i);
     if (entry->headerBlock == nullptr) entry->headerlessNumber = ++model.headerlessCount;
   }
-  model.headerlessDigits = decimalDigits(model.headerlessCount);
+  model.headerlessDigits = DecimalDigits(model.headerlessCount);
   for (uint32_t i = 0; i < count; ++i) {
     TapeEntry* entry = model.entries.At(i);
     entry->index = i;
-    deriveEntry(*entry, model);
+    DeriveEntry(*entry, model);
   }
   return Status::Success();
 }
+
+}  // namespace gostra

@@ -11,13 +11,15 @@
 #include "gostra_wcx/gostra_config.h"
 #include "gostra_wcx/tape_format.h"
 
+namespace gostra {
+
 constexpr uint32_t kMaxTapeEntries = 100000;
 extern const char kTooManyTapeEntries[];  // "Too many files in TAP image."
 
 // A file that starts with the TZX signature is a TZX tape, whatever its name;
 // every other file is a TAP tape.
 enum class TapeForm : uint8_t { Tap, Tzx };
-TapeForm tapeFormOf(const uint8_t* bytes, uint64_t size);
+TapeForm TapeFormOf(const uint8_t* bytes, uint64_t size);
 
 struct TapeEntry {
   const uint8_t* dataBlock = nullptr;    // flag byte of the data block in the image
@@ -35,7 +37,7 @@ struct TapeEntry {
   bool hasHeader = false;
   bool headerless = false;
   uint32_t trailerLength = 0;            // 4 when the autostart trailer follows
-  uint8_t trailer[tape::kTrailerSize] = {};
+  uint8_t trailer[kTrailerSize] = {};
   uint32_t hobetaPadding = 0;
   bool writeHobetaHeader = false;
   bool fitsHobeta = false;
@@ -80,7 +82,7 @@ struct TapeModel {
   uint32_t dosTime = 0;           // the image's last write, MS-DOS date << 16 | time
   TapeEntries entries;
   uint32_t headerlessCount = 0;
-  uint32_t headerlessDigits = 0;  // decimal digits of headerlessCount; 0 when 0
+  uint32_t headerlessDigits = 0;  // decimal digits of headerlessCount
   uint32_t outlinedCount = 0;     // a tape outlined for deleting: its entries, not kept
 };
 
@@ -156,11 +158,12 @@ class TapeBlockWalk {
 // The values of one entry that listing reports, from its blocks, its position
 // (`index`, and `headerlessNumber` for an entry without header) and the
 // model's configuration, dosTime and headerlessDigits.
-void deriveEntry(TapeEntry& entry, const TapeModel& model);
-uint32_t decimalDigits(uint32_t value);  // 0 for 0
+void DeriveEntry(TapeEntry& entry, const TapeModel& model);
 
 // Groups the blocks of `bytes` (size below 2^31) into entries and derives every
 // entry's values from `config` and `dosTime`. 13 for a broken block structure,
 // 12 for a wrong header checksum, a shown message beyond 100,000 entries. The
 // entries point into `bytes`, which must outlive the model.
 Status parseImage(TapeModel& model, const uint8_t* bytes, uint64_t size);
+
+}  // namespace gostra

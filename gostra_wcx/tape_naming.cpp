@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "common/counting_set.h"
+#include "common/legacy_texts.h"
 #include "common/naming.h"
 
-using tape::TapeHeader;
+namespace gostra {
+
 
 const char kTooManyForNumbering[] =
     "This tape image contains more than 255 files.\n"
@@ -16,7 +18,6 @@ const char kFilenameTooLong[] = "Filename too long";
 
 namespace {
 
-const char kHexDigits[] = "0123456789ABCDEF";
 constexpr uint32_t kMaxHeaderlessDigits = 10;
 
 bool IsDecimalDigit(uint8_t c) { return c >= '0' && c <= '9'; }
@@ -25,12 +26,6 @@ int UpperHexValue(uint8_t c) { return IsDecimalDigit(c) ? c - '0' : c - 'A' + 10
 uint8_t FoldCase(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
 
 bool NeedsEscape(uint8_t c) { return EscapeSet::Contains(c) || c >= 0x7F || c == '#'; }
-
-uint32_t DecimalDigits(uint64_t value) {
-  uint32_t digits = 1;
-  for (; value >= 10; value /= 10) ++digits;
-  return digits;
-}
 
 // A TR-DOS name is short (at most 3 + 24 + 30 + 5 characters), so it is formed
 // here and given to the String in one piece: naming every entry is what opening
@@ -58,8 +53,7 @@ struct NameText {
       Put(static_cast<char>(c));
   }
   void PutNumber(uint32_t value, uint32_t digits, bool decimal) {
-    uint32_t base = decimal ? 10 : 16;
-    for (uint32_t k = digits; k-- > 0; value /= base) text[length + k] = kHexDigits[value % base];
+    WriteDigits(text + length, value, digits, decimal ? 10 : 16);
     length += digits;
   }
 };
@@ -84,7 +78,7 @@ Status PutNumberPrefix(NameText& out, const TapeModel& model, const TapeEntry& e
   const GostraConfig& config = model.config;
   if (config.numbering == kNumberingNone) return Status::Success();
   // checkNames refuses images that would need more.
-  if (entry.index >= kMaxNumberedEntries) return Status::Message("Internal error GN39");
+  if (entry.index >= kMaxNumberedEntries) return Status::Message(legacy_text::kNumberPrefixPastLimit);
   bool hex = config.numbering == kNumberingHex;
   out.PutNumber(entry.index, hex ? 2 : 3, !hex);
   PutSeparator(out, config);
@@ -176,10 +170,10 @@ Status entryName(const TapeModel& model, const TapeEntry& entry, bool withSuffix
   Status result = entry.inParvelForm ? AppendParvelName(out, model, entry) : AppendTrdosName(out, model, entry);
   if (result.failed()) return result;
   if (out.Length() > kMaxListedName) return Status::Message(kFilenameTooLong);
-  return withSuffix ? addDuplicateSuffix(entry, out) : Status::Success();
+  return withSuffix ? AddDuplicateSuffix(entry, out) : Status::Success();
 }
 
-Status addDuplicateSuffix(const TapeEntry& entry, String& name) {
+Status AddDuplicateSuffix(const TapeEntry& entry, String& name) {
   if (entry.duplicateCount == 0) return Status::Success();
   uint64_t number = uint64_t{entry.duplicateCount} + 1;
   Status result = name.AppendChar('[');
@@ -190,20 +184,20 @@ Status addDuplicateSuffix(const TapeEntry& entry, String& name) {
   return Status::Success();
 }
 
-Status checkNumbering(const GostraConfig& config, uint32_t entryCount) {
+Status CheckNumbering(const GostraConfig& config, uint32_t entryCount) {
   if (!config.parvelCompatible && config.numbering != kNumberingNone && entryCount > kMaxNumberedEntries)
     return Status::Message(kTooManyForNumbering);
   return Status::Success();
 }
 
 Status checkNames(TapeModel& model) {
-  Status numbered = checkNumbering(model.config, model.entries.Count());
+  Status numbered = CheckNumbering(model.config, model.entries.Count());
   if (numbered.failed()) return numbered;
   countDuplicates(model);
   return Status::Success();
 }
 
-uint32_t duplicateKey(String& name, uint8_t* key) {
+uint32_t DuplicateKey(String& name, uint8_t* key) {
   uint32_t length = name.Length();
   const char* text = name.Data();
   for (uint32_t k = 0; k < length; ++k) key[k] = FoldCase(static_cast<uint8_t>(text[k]));
@@ -221,7 +215,7 @@ void countDuplicates(TapeModel& model) {
     TapeEntry& entry = *model.entries.At(i);
     if (entryName(model, entry, false, name).failed()) return;
     uint32_t earlier = 0;
-    if (seen.Add(0, key, duplicateKey(name, key), &earlier).failed()) return;
+    if (seen.Add(0, key, DuplicateKey(name, key), &earlier).failed()) return;
     entry.duplicateCount = earlier;
   }
 }
@@ -288,8 +282,10 @@ TrdosName parseTrdosName(const char* name, size_t length, const GostraConfig& co
   return result;
 }
 
-uint8_t trdosBlockType(const TrdosName& name) {
+uint8_t TrdosBlockType(const TrdosName& name) {
   if (name.typeCharacter == 'B' && name.extensionLength == 1) return TapeHeader::kProgram;
   if (name.typeCharacter == 'C' && (name.extensionLength == 1 || name.extensionLength == 3)) return TapeHeader::kCode;
   return name.typeCharacter;
 }
+
+}  // namespace gostra

@@ -18,6 +18,8 @@
 #include "gostra_wcx/gostra_config.h"
 #include "gostra_wcx/tape_model.h"
 
+namespace gostra {
+
 constexpr uint32_t kMaxListedName = 259;  // the host's FileName holds 260 bytes
 constexpr uint32_t kMaxNumberedEntries = 256;
 
@@ -33,13 +35,13 @@ Status entryName(const TapeModel& model, const TapeEntry& entry, bool withSuffix
 // entries when TR-DOS names are numbered, then the duplicate counts.
 Status checkNames(TapeModel& model);
 // The first of those checks: no more than 256 entries when TR-DOS names are numbered.
-Status checkNumbering(const GostraConfig& config, uint32_t entryCount);
+Status CheckNumbering(const GostraConfig& config, uint32_t entryCount);
 // Appends the duplicate suffix of `entry` to its plain name: "[n]" with n its
 // duplicateCount + 1, nothing for a count of 0; "Filename too long" past 259.
-Status addDuplicateSuffix(const TapeEntry& entry, String& name);
+Status AddDuplicateSuffix(const TapeEntry& entry, String& name);
 // The key under which duplicates are counted: the name with A to Z folded to
 // lower case, into `key` (kMaxListedName bytes); returns its length.
-uint32_t duplicateKey(String& name, uint8_t* key);
+uint32_t DuplicateKey(String& name, uint8_t* key);
 // Sets every entry's duplicateCount: how many earlier entries have the same
 // plain name. A name that cannot be formed ends the counting silently; its
 // failure shows when the host lists that entry.
@@ -64,4 +66,6 @@ struct TrdosName {
 TrdosName parseTrdosName(const char* name, size_t length, const GostraConfig& config);
 // The tape header type of a name read back: 0 for "B" alone, 3 for "C" with an
 // extension of 1 or 3 characters, otherwise the type character itself.
-uint8_t trdosBlockType(const TrdosName& name);
+uint8_t TrdosBlockType(const TrdosName& name);
+
+}  // namespace gostra

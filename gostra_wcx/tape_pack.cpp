@@ -10,7 +10,7 @@
 #include "gostra_wcx/tape_naming.h"
 #include "gostra_wcx/tzx_format.h"
 
-using namespace tape;
+namespace gostra {
 
 const char kTooManyFilesToPack[] = "Cannot pack more than 10000 files at a time to TAP image.\nSorry :(";
 const char kFileTooLargeToPack[] = "Cannot pack files larger than 65533 bytes.";
@@ -85,7 +85,7 @@ void FromHobeta(const uint8_t* bytes, uint32_t size, const GostraConfig& config,
 
 void FromNameAndStamp(const TrdosName& name, const uint8_t* bytes, uint32_t size, trdos::DecodedStamp stamp,
                       PackedSource& out) {
-  uint8_t type = trdosBlockType(name);
+  uint8_t type = TrdosBlockType(name);
   bool hasStamp = stamp.kind == trdos::StampKind::Pair;
   uint32_t low = stamp.pair & 0xFFFF, high = stamp.pair >> 16;
   uint32_t payload = size;
@@ -124,7 +124,7 @@ void FromNameAndStamp(const TrdosName& name, const uint8_t* bytes, uint32_t size
 
 }  // namespace
 
-Status convertSource(const char* fileName, size_t nameLength, const uint8_t* bytes, uint32_t size,
+Status ConvertSource(const char* fileName, size_t nameLength, const uint8_t* bytes, uint32_t size,
                      uint64_t creationTime, const GostraConfig& config, PackedSource& out) {
   out = PackedSource();
   if (size > kMaxPackedFileSize) return FileTooLargeToPack();
@@ -146,7 +146,7 @@ Status convertSource(const char* fileName, size_t nameLength, const uint8_t* byt
   TrdosName name = parseTrdosName(fileName, nameLength, config);
   if (name.hobeta && IsHobetaFile(bytes, size)) {
     if (GetU16(bytes + trdos::HobetaHeader::kPaddedLength) != size - trdos::HobetaHeader::kSize)
-      return ShownWithCode(kBadHobetaSize, E_BAD_DATA).Because("Hobeta length disagrees with the file");
+      return Status::Message(kBadHobetaSize).WithCode(E_BAD_DATA).Because("Hobeta length disagrees with the file");
     FromHobeta(bytes, size, config, out);
     return Status::Success();
   }
@@ -157,7 +157,7 @@ Status convertSource(const char* fileName, size_t nameLength, const uint8_t* byt
 TapeAppend::~TapeAppend() { Free(bytes_); }
 
 Status TapeAppend::TakeFile() {
-  if (files_ >= kMaxPackedFiles) return ShownWithCode(kTooManyFilesToPack, E_TOO_MANY_FILES);
+  if (files_ >= kMaxPackedFiles) return Status::Message(kTooManyFilesToPack).WithCode(E_TOO_MANY_FILES);
   ++files_;
   return Status::Success();
 }
@@ -175,22 +175,22 @@ Status TapeAppend::Reserve(uint64_t more) {
 }
 
 Status TapeAppend::Start(const char* imagePath, const uint8_t* image, uint64_t size) {
-  form_ = tapeFormOf(image, size);
+  form_ = TapeFormOf(image, size);
   bool whole = form_ == TapeForm::Tzx ? tzx::checkStructure(image, size) : checkStructure(image, size);
-  if (!whole) return ShownWithCode(kTapeCorrupted, E_BAD_ARCHIVE).Because("blocks do not end where the tape ends");
+  if (!whole) return Status::Message(kTapeCorrupted).WithCode(E_BAD_ARCHIVE).Because("blocks do not end where the tape ends");
   if (form_ == TapeForm::Tzx) return Status::Success();
-  if (size != 0 || !hasTzxExtension(imagePath)) return Status::Success();
+  if (size != 0 || !HasTzxExtension(imagePath)) return Status::Success();
   form_ = TapeForm::Tzx;
   Status reserved = Reserve(tzx::kFileHeaderSize);
   if (reserved.failed()) return reserved;
-  tzx::buildFileHeader(bytes_);
+  tzx::BuildFileHeader(bytes_);
   size_ = tzx::kFileHeaderSize;
   return Status::Success();
 }
 
 uint8_t* TapeAppend::PutBlock(uint32_t tapBlockSize) {
   if (form_ == TapeForm::Tzx) {
-    tzx::buildStandardPrefix(bytes_ + size_);
+    tzx::BuildStandardPrefix(bytes_ + size_);
     size_ += tzx::kStandardPrefixSize;
   }
   uint8_t* block = bytes_ + size_;
@@ -201,24 +201,26 @@ uint8_t* TapeAppend::PutBlock(uint32_t tapBlockSize) {
 Status TapeAppend::AddFile(const char* fileName, size_t nameLength, const uint8_t* bytes, uint32_t size,
                            uint64_t creationTime, const GostraConfig& config) {
   PackedSource source;
-  Status converted = convertSource(fileName, nameLength, bytes, size, creationTime, config, source);
+  Status converted = ConvertSource(fileName, nameLength, bytes, size, creationTime, config, source);
   if (converted.failed()) return converted;
   uint32_t framing = form_ == TapeForm::Tzx ? tzx::kStandardPrefixSize : 0;
   // The data block as it lies in the image counts towards the limit.
-  uint32_t dataSize = framing + dataBlockSize(source.payloadLength);
+  uint32_t dataSize = framing + DataBlockSize(source.payloadLength);
   if (total_ + dataSize > kMaxPackedTotal) return Status::Message(kTooMuchToPack);
   Status reserved = Reserve(uint64_t{source.hasHeader ? framing + kHeaderBlockSize : 0} + dataSize);
   if (reserved.failed()) return reserved;
-  if (source.hasHeader) buildHeaderBlock(source.header, PutBlock(kHeaderBlockSize));
-  buildDataBlock(bytes + source.payloadOffset, source.payloadLength, PutBlock(dataBlockSize(source.payloadLength)));
+  if (source.hasHeader) BuildHeaderBlock(source.header, PutBlock(kHeaderBlockSize));
+  BuildDataBlock(bytes + source.payloadOffset, source.payloadLength, PutBlock(DataBlockSize(source.payloadLength)));
   total_ += dataSize;
   return Status::Success();
 }
 
-bool hasTzxExtension(const char* path) {
+bool HasTzxExtension(const char* path) {
   size_t length = strlen(path);
   if (length < 4 || path[length - 4] != '.') return false;
   for (size_t k = 0; k < 3; ++k)
     if ((path[length - 3 + k] | 0x20) != "tzx"[k]) return false;
   return true;
 }
+
+}  // namespace gostra

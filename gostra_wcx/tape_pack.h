@@ -20,8 +20,10 @@
 #include "gostra_wcx/tape_format.h"
 #include "gostra_wcx/tape_model.h"
 
+namespace gostra {
+
 constexpr uint32_t kMaxPackedFiles = 10000;       // per call
-constexpr uint32_t kMaxPackedFileSize = tape::kMaxPayload;
+constexpr uint32_t kMaxPackedFileSize = kMaxPayload;
 constexpr uint64_t kMaxPackedTotal = 31457280;    // the image and the data blocks added to it
 
 extern const char kTooManyFilesToPack[];
@@ -30,18 +32,14 @@ extern const char kTooMuchToPack[];
 extern const char kBadHobetaSize[];
 extern const char kTapeCorrupted[];  // "TAP image is corrupted and cannot be modified."
 
-// A shown failure that also carries a host code.
-constexpr Status ShownWithCode(const char* text, uint8_t code) {
-  return Status{StatusFailed | StatusShow, code, 0, text};
-}
 // The failure of a file above kMaxPackedFileSize (24, shown).
-constexpr Status FileTooLargeToPack() { return ShownWithCode(kFileTooLargeToPack, E_NOT_SUPPORTED); }
+constexpr Status FileTooLargeToPack() { return Status::Message(kFileTooLargeToPack).WithCode(E_NOT_SUPPORTED); }
 
 // What one file becomes: its 17 header bytes when it gets a header block, and
 // the part of the file that is the data block's payload.
 struct PackedSource {
   bool hasHeader = false;
-  uint8_t header[tape::TapeHeader::kSize] = {};
+  uint8_t header[TapeHeader::kSize] = {};
   uint32_t payloadOffset = 0;
   uint32_t payloadLength = 0;
 };
@@ -50,7 +48,7 @@ struct PackedSource {
 // path, no NUL inside), of `size` bytes, created at `creationTime` (FILETIME).
 // The payload lies inside the file's bytes. Fails for a file over 65,533 bytes
 // and for a hobeta header whose size field disagrees with the file.
-Status convertSource(const char* fileName, size_t nameLength, const uint8_t* bytes, uint32_t size,
+Status ConvertSource(const char* fileName, size_t nameLength, const uint8_t* bytes, uint32_t size,
                      uint64_t creationTime, const GostraConfig& config, PackedSource& out);
 
 // The blocks one packing call appends, in the order of its file list, with the
@@ -97,4 +95,6 @@ class TapeAppend {
 };
 
 // Whether a name ends in ".tzx", in any letter case.
-bool hasTzxExtension(const char* path);
+bool HasTzxExtension(const char* path);
+
+}  // namespace gostra

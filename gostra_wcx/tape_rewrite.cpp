@@ -10,6 +10,8 @@
 #include "gostra_wcx/tape_delete.h"
 #include "gostra_wcx/tape_write.h"
 
+namespace gostra {
+
 namespace {
 
 // Larger writes gain nothing; a larger buffer is only more memory to touch.
@@ -43,7 +45,7 @@ Status WriteCopy(const TapeModel& model, const uint8_t* bytes, uint64_t size, co
                  fileHandle& copy) {
   KeptWriter writer{&copy, static_cast<uint8_t*>(Allocate(kWriteBufferSize)), 0};
   if (writer.buffer == nullptr) return Status::OutOfMemory();
-  Status result = keepEntries(model, bytes, size, names, WriteKept, &writer);
+  Status result = KeepEntries(model, bytes, size, names, WriteKept, &writer);
   if (result.ok() && !writer.Drain()) result = Status::Code(E_EWRITE);
   Free(writer.buffer);
   return result;
@@ -51,25 +53,25 @@ Status WriteCopy(const TapeModel& model, const uint8_t* bytes, uint64_t size, co
 
 }  // namespace
 
-Status deleteFiles(const char* packedFile, const char* deleteList) {
+Status DeleteFromTape(const char* packedFile, const char* deleteList) {
   // The image is opened with the checks and failures of opening it for
   // listing, but only outlined: the deletion walks the entries itself
   // without keeping them.
-  Status result = checkArchivePath(packedFile);
+  Status result = CheckArchivePath(packedFile);
   if (result.failed()) return result;
   ImageUpdateRequest<char> request;
   request.imagePath = packedFile;
   request.sequential = true;
   request.maxSize = kLargestImage;
-  return updateImage(request, [&](ImageUpdate& update) {
+  return UpdateImage(request, [&](ImageUpdate& update) {
     fileHandle& image = update.Image();
     if (!image.Map(false)) return Status::Code(E_EOPEN);
     TapeModel model;
     GetConfig(model.config);
     uint64_t creation = 0, lastWrite = 0;
-    Status step = readImageTimes(image, &creation, &lastWrite, &model.dosTime);
+    Status step = ReadImageTimes(image, &creation, &lastWrite, &model.dosTime);
     const uint8_t* bytes = image.IsEmptyMapping() ? nullptr : image.View();
-    if (step.ok()) step = outlineTape(model, bytes, image.MappedSize());
+    if (step.ok()) step = OutlineTape(model, bytes, image.MappedSize());
     DeleteNames names;
     if (step.ok()) step = names.Load(deleteList);
     fileHandle* copy = nullptr;
@@ -78,3 +80,5 @@ Status deleteFiles(const char* packedFile, const char* deleteList) {
     return step;
   });
 }
+
+}  // namespace gostra

@@ -5,7 +5,7 @@
 
 #include "common/bytes.h"
 
-namespace tzx {
+namespace gostra::tzx {
 
 namespace {
 
@@ -63,24 +63,24 @@ constexpr std::array<Known, 256> kById = ByIdentifier();
 
 }  // namespace
 
-bool bodyRule(uint8_t id, BodyRule* rule) {
+bool FindBodyRule(uint8_t id, BodyRule* rule) {
   *rule = kById[id].body;
   return kById[id].defined;
 }
 
-bool carriesTapeBlock(uint8_t id) { return id == kStandardSpeedData || id == kTurboSpeedData || id == kPureData; }
+bool CarriesTapeBlock(uint8_t id) { return id == kStandardSpeedData || id == kTurboSpeedData || id == kPureData; }
 
-bool dependsOnPositions(uint8_t id) {
+bool DependsOnPositions(uint8_t id) {
   return id == kJump || id == kLoopStart || id == kLoopEnd || id == kCallSequence || id == kSelect;
 }
 
-bool hasSignature(const uint8_t* bytes, uint64_t size) {
+bool HasSignature(const uint8_t* bytes, uint64_t size) {
   return size >= kSignatureSize && memcmp(bytes, kSignature, kSignatureSize) == 0;
 }
 
-bool readBlock(const uint8_t* bytes, uint64_t size, uint64_t offset, BlockExtent* block) {
+bool ReadBlock(const uint8_t* bytes, uint64_t size, uint64_t offset, BlockExtent* block) {
   BodyRule rule;
-  if (!bodyRule(bytes[offset], &rule)) return false;
+  if (!FindBodyRule(bytes[offset], &rule)) return false;
   uint64_t body = offset + 1;
   if (rule.fixed > size - body) return false;
   uint64_t number = 0;
@@ -89,28 +89,28 @@ bool readBlock(const uint8_t* bytes, uint64_t size, uint64_t offset, BlockExtent
   if (length > size - body) return false;
   block->id = bytes[offset];
   block->size = 1 + length;
-  block->dataStart = carriesTapeBlock(block->id) ? 1u + rule.fixed : 0;
-  block->dataLength = carriesTapeBlock(block->id) ? static_cast<uint32_t>(number) : 0;
+  block->dataStart = CarriesTapeBlock(block->id) ? 1u + rule.fixed : 0;
+  block->dataLength = CarriesTapeBlock(block->id) ? static_cast<uint32_t>(number) : 0;
   return true;
 }
 
 bool checkStructure(const uint8_t* bytes, uint64_t size) {
-  if (!hasSignature(bytes, size) || size < kFileHeaderSize) return false;
+  if (!HasSignature(bytes, size) || size < kFileHeaderSize) return false;
   BlockExtent block;
   for (uint64_t offset = kFileHeaderSize; offset < size; offset += block.size)
-    if (!readBlock(bytes, size, offset, &block)) return false;
+    if (!ReadBlock(bytes, size, offset, &block)) return false;
   return true;
 }
 
-void buildFileHeader(uint8_t* out10) {
+void BuildFileHeader(uint8_t* out10) {
   memcpy(out10, kSignature, kSignatureSize);
   out10[8] = kMajorVersion;
   out10[9] = kMinorVersion;
 }
 
-void buildStandardPrefix(uint8_t* out3) {
+void BuildStandardPrefix(uint8_t* out3) {
   out3[0] = kStandardSpeedData;
   PutU16(out3 + 1, kWrittenPause);
 }
 
-}  // namespace tzx
+}  // namespace gostra::tzx

@@ -17,7 +17,7 @@
 #pragma once
 #include <cstdint>
 
-namespace tzx {
+namespace gostra::tzx {
 
 constexpr uint32_t kSignatureSize = 8;  // "ZXTape!" and 0x1A
 constexpr uint32_t kFileHeaderSize = 10;
@@ -68,16 +68,16 @@ struct BodyRule {
 };
 // The rule of `id`; false for an ID the format does not define. The blocks
 // that the format revision 1.20 deprecates are defined: older tapes hold them.
-bool bodyRule(uint8_t id, BodyRule* rule);
+bool FindBodyRule(uint8_t id, BodyRule* rule);
 
 // Blocks 0x10, 0x11 and 0x14.
-bool carriesTapeBlock(uint8_t id);
+bool CarriesTapeBlock(uint8_t id);
 // Blocks that name other blocks by their distance (jump, loop start and end,
 // call sequence, select): removing a block changes where they lead.
-bool dependsOnPositions(uint8_t id);
+bool DependsOnPositions(uint8_t id);
 
 // Whether `bytes` begin with the signature (the version may be cut off).
-bool hasSignature(const uint8_t* bytes, uint64_t size);
+bool HasSignature(const uint8_t* bytes, uint64_t size);
 
 // The block at `offset` (which is below `size`): its whole size, ID included,
 // and the length of the tape block it carries (0 when it carries none). False
@@ -88,7 +88,7 @@ struct BlockExtent {
   uint32_t dataStart = 0;   // carrying blocks: the tape block's offset in the block
   uint32_t dataLength = 0;  // carrying blocks: N
 };
-bool readBlock(const uint8_t* bytes, uint64_t size, uint64_t offset, BlockExtent* block);
+bool ReadBlock(const uint8_t* bytes, uint64_t size, uint64_t offset, BlockExtent* block);
 
 // Whether a TZX image is whole: the header, then blocks that end exactly at
 // its end.
@@ -99,7 +99,7 @@ bool checkStructure(const uint8_t* bytes, uint64_t size);
 // file holds it, make it a standard-speed data block.
 constexpr uint16_t kWrittenPause = 1000;
 constexpr uint32_t kStandardPrefixSize = 3;
-void buildFileHeader(uint8_t* out10);
-void buildStandardPrefix(uint8_t* out3);
+void BuildFileHeader(uint8_t* out10);
+void BuildStandardPrefix(uint8_t* out3);
 
-}  // namespace tzx
+}  // namespace gostra::tzx

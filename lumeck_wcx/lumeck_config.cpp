@@ -5,6 +5,8 @@
 #include "lumeck_wcx/lumeck_dialogs.h"
 #include "lumeck_wcx/mbh_format.h"
 
+namespace lumeck {
+
 const char kLumeckSettingsFile[] = "Lumeck.cfg";
 const char kNewImageDiskCount[] = "NewImage_DiskCount";
 const char kLumeckWhatItDoes[] = "Opens .mbh multi-disk images of BS-DOS floppies as archives";
@@ -41,3 +43,5 @@ void WriteLumeckConfig(Settings& settings, const LumeckConfig& record) {
   (void)settings.WriteUInt(kNewImageDiskCount, record.newImageDiskCount);
   (void)settings.WriteRecord(kNewImageLastMbdTemplate, record.lastMbdTemplate, sizeof record.lastMbdTemplate);
 }
+
+}  // namespace lumeck

@@ -7,6 +7,8 @@
 #include "common/settings.h"
 #include "common/status.h"
 
+namespace lumeck {
+
 constexpr uint32_t kTemplatePathSize = 260;  // 259 UTF-16 units and the terminator
 constexpr uint32_t kDefaultDiskCount = 125;
 // The only name the plug-in puts into its folder: "Lumeck.cfg".
@@ -45,3 +47,5 @@ bool LumeckStartUp(void* module);
 void* LumeckModule();
 // The settings file's path; empty when start-up stopped at the path check.
 const char16_t* LumeckSettingsPath();
+
+}  // namespace lumeck

@@ -1,9 +1,13 @@
 #include "lumeck_wcx/lumeck_dialogs.h"
 
+#include "common/about_box.h"
 #include "common/about_text.h"
 #include "common/heap.h"
+#include "common/utf.h"
 #include "lumeck_wcx/lumeck_ids.h"
 #include "lumeck_wcx/mbh_format.h"
+
+namespace lumeck {
 
 const char kDiskCountMessage[] = "Please enter number between 1 and 1000000000";
 
@@ -29,12 +33,18 @@ int64_t DiskCount(DialogControls& c) {
 
 }  // namespace
 
-void showLumeckConfigDialog(WindowHandle parent, ModuleHandle module) {
+void RunConfigDialog(WindowHandle parent, ModuleHandle module) {
+  if (!HostDrawsDialogs()) {
+    String path;
+    if (AppendUtf8(path, LumeckSettingsPath()).ok()) ShowAboutBox("Lumeck", kLumeckWhatItDoes, path.CStr());
+    return;
+  }
   LumeckConfigLogic logic;
   (void)ShowDialog(IDD_LUMECK_CONFIG, logic, parent, module);
 }
 
-intptr_t showNewImageDialog(LumeckConfig& config, WindowHandle owner, ModuleHandle module) {
+intptr_t runNewImageDialog(LumeckConfig& config, WindowHandle owner, ModuleHandle module) {
+  if (!HostDrawsDialogs()) return kDialogOk;
   LumeckNewImageLogic logic(config);
   intptr_t result = ShowDialog(IDD_LUMECK_NEW_IMAGE, logic, owner, module);
   if (result == kDialogOk) config = logic.config;
@@ -95,3 +105,5 @@ void LumeckNewImageLogic::Update(DialogControls& c) {
   c.Enable(IDC_NEW_TEMPLATE_PATH, config.fillFromTemplate);
   c.Enable(kDialogOk, valid);
 }
+
+}  // namespace lumeck

@@ -6,6 +6,8 @@
 #include "common/dialog_logic.h"
 #include "lumeck_wcx/lumeck_config.h"
 
+namespace lumeck {
+
 // The message line of the new-image dialog while the disk count is not usable.
 extern const char kDiskCountMessage[];
 
@@ -13,17 +15,16 @@ extern const char kDiskCountMessage[];
 extern const char kLumeckWhatItDoes[];
 
 // Shows the configuration dialog over `parent` (from `module`'s resources on
-// Windows).
-void runConfigDialog(WindowHandle parent, ModuleHandle module);
+// Windows). A host that draws no dialogs gets, in a message box, what the
+// plug-in is and where its settings lie.
+void RunConfigDialog(WindowHandle parent, ModuleHandle module);
 
 // Asks for a new image's disk count and template, starting from `config`;
 // returns 1 (OK, `config` then holds the answers), 2 (Cancel) or 0 / -1 when
-// the dialog could not be shown. `config` is unchanged unless OK.
+// the dialog could not be shown. `config` is unchanged unless OK. A host that
+// draws no dialogs takes `config` as it is: the stored defaults, and the one
+// disk image copied alone when there is one.
 intptr_t runNewImageDialog(LumeckConfig& config, WindowHandle owner, ModuleHandle module);
-
-// The dialogs themselves, as the run functions show them where the host draws them.
-void showLumeckConfigDialog(WindowHandle parent, ModuleHandle module);
-intptr_t showNewImageDialog(LumeckConfig& config, WindowHandle owner, ModuleHandle module);
 
 // The configuration dialog: the about text and the settings file's path, the
 // message line hidden; OK or Cancel ends it, nothing is stored.
@@ -51,3 +52,5 @@ class LumeckNewImageLogic : public DialogLogic {
   bool ReadControls(DialogControls& c);
   void Update(DialogControls& c);
 };
+
+}  // namespace lumeck

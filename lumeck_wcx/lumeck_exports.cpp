@@ -2,13 +2,9 @@
 // records and the MBH archive. Lumeck works through the host's Unicode entry
 // points; the single-byte ones only say so.
 #include <atomic>
-#include <cstring>
 
 #include "common/error_display.h"
-#include "common/heap.h"
-#include "common/string.h"
 #include "common/host_exports.h"
-#include "common/host_record.h"
 #include "common/wcx.h"
 #include "lumeck_wcx/lumeck_config.h"
 #include "lumeck_wcx/lumeck_dialogs.h"
@@ -18,7 +14,6 @@
 
 namespace {
 
-const char kDestPathRefused[] = "DestPath is not null.\nPlease report this error to plugin author.";
 const char kNeedsUnicodeHost[] = "Total Commander version 7.50 or later is REQUIRED";
 
 // Written by SetProcessDataProcW; each packing call takes it out, so a later
@@ -26,91 +21,34 @@ const char kNeedsUnicodeHost[] = "Total Commander version 7.50 or later is REQUI
 // overlap only one gets it.
 std::atomic<tProcessDataProcW> gProcessDataProc{nullptr};
 
-void CopyText(char16_t* to, const char16_t* from, size_t units) {
-  memcpy(to, from, units * sizeof(char16_t));
-}
-
 const char16_t* Text(const HostWideChar* text) { return reinterpret_cast<const char16_t*>(text); }
 
 }  // namespace
 
 extern "C" {
 
-void* WCX_API OpenArchiveW(tOpenArchiveDataW* data) {
-  auto* archive = New<MbhArchive>();
-  if (archive == nullptr) {
-    ShowError(Status::OutOfMemory(), nullptr);
-    data->OpenResult = E_NO_MEMORY;
-    return nullptr;
-  }
-  const char16_t* path = data->ArcName;
-  uint64_t length = TextLength(path);
-  Status result;
-  if (length + 1 > kMbhArchivePathUnits) {
-    result = Status::Message("Archive path too long");
-  } else {
-    CopyText(archive->archivePath, path, length + 1);
-    result = openImage(*archive, archive->archivePath);
-  }
-  if (result.failed()) {
-    Delete(archive);
-    ShowError(result, nullptr);
-    data->OpenResult = ToHostCode(result);
-    return nullptr;
-  }
-  archive->currentIndex = 0;
-  data->OpenResult = 0;
-  return archive;
-}
+void* WCX_API OpenArchiveW(tOpenArchiveDataW* data) { return ArchiveReader<lumeck::MbhArchive>::Open(data); }
 
 int WCX_API ReadHeaderExW(void* handle, tHeaderDataExW* header) {
-  auto* archive = static_cast<MbhArchive*>(handle);
-  if (archive->currentIndex >= archive->diskCount) return E_END_ARCHIVE;
-  memset(header, 0, 5180);
-  CopyText(reinterpret_cast<char16_t*>(header->ArcName), archive->archivePath,
-           TextLength(archive->archivePath) + 1);
-  MbhEntryName(archive->currentIndex, archive->nameWidth,
-               reinterpret_cast<char16_t*>(header->FileName));
-  header->PackSize = header->UnpSize = static_cast<unsigned int>(kMbhSlotSize);
-  header->FileTime = HostFileTime(archive->dosTime);
-  header->FileAttr = HostFileAttr(false);
-  return 0;
+  return ArchiveReader<lumeck::MbhArchive>::ReadHeader(handle, header);
 }
 
 int WCX_API ProcessFileW(void* handle, int operation, HostWideChar* destPath, HostWideChar* destName) {
-  auto* archive = static_cast<MbhArchive*>(handle);
-  if (operation == PK_SKIP) {
-    ++archive->currentIndex;
-    return 0;
-  }
-  if (destPath != nullptr) {
-    // The host gives the whole target in DestName; anything else is a host we
-    // do not understand, so nothing is written and the entry stays current.
-    ShowError(Status::Message(kDestPathRefused), nullptr);
-    return E_NOT_SUPPORTED;
-  }
-  Status result = operation == PK_TEST ? TestDisk(*archive) : ExtractDisk(*archive, Text(destName));
-  ++archive->currentIndex;
-  return ToHostCode(result);
+  return ArchiveReader<lumeck::MbhArchive>::ProcessFile(handle, operation, destPath, destName);
 }
 
-int WCX_API CloseArchive(void* handle) {
-  auto* archive = static_cast<MbhArchive*>(handle);
-  Status closed = archive->imageFile.Close(true);
-  Delete(archive);
-  return ToHostCode(closed);
-}
+int WCX_API CloseArchive(void* handle) { return ArchiveReader<lumeck::MbhArchive>::Close(handle); }
 
 int WCX_API PackFilesW(HostWideChar* packedFile, HostWideChar* subPath, HostWideChar* srcPath, HostWideChar* addList, int flags) {
-  PackRequest request;
+  lumeck::PackRequest request;
   request.progress = gProcessDataProc.exchange(nullptr);
   request.packedFile = Text(packedFile);
   request.subPath = Text(subPath);
   request.srcPath = srcPath != nullptr ? Text(srcPath) : u"";
   request.addList = addList != nullptr ? Text(addList) : u"";
   request.move = (flags & PK_PACK_MOVE_FILES) != 0;
-  PackMessages messages;
-  Status result = packFiles(request, messages);
+  lumeck::PackMessages messages;
+  Status result = lumeck::PackIntoImage(request, messages);
   ShowError(result, nullptr);
   return ToHostCode(result);
 }
@@ -120,7 +58,7 @@ int WCX_API GetPackerCaps() {
 }
 
 void WCX_API ConfigurePacker(WindowHandle parent, ModuleHandle dllInstance) {
-  runConfigDialog(parent, dllInstance);
+  lumeck::RunConfigDialog(parent, dllInstance);
 }
 
 void WCX_API SetProcessDataProcW(void*, tProcessDataProcW callback) { gProcessDataProc = callback; }

@@ -1,9 +1,6 @@
-// Loading the Lumeck plug-in on Linux.
+// Loading the Lumeck plug-in on Linux: start-up runs when the library is loaded
+// and again when the host hands over its services.
 #include "common/plugin_load_posix.h"
 #include "lumeck_wcx/lumeck_config.h"
 
-namespace {
-void Restart(void* module) { LumeckStartUp(module); }
-}  // namespace
-
-PLUGIN_LOAD_POSIX(Restart)
+PLUGIN_LOAD_POSIX(lumeck::LumeckStartUp)

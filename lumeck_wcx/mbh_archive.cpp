@@ -1,15 +1,10 @@
-#include "common/file_times.h"
-#include "common/heap.h"
 #include "lumeck_wcx/mbh_archive.h"
-#include "lumeck_wcx/mbh_format.h"
 
-namespace {
+#include "common/dos_time.h"
 
-constexpr uint64_t kTestChunk = 65536;
+namespace lumeck {
 
-}  // namespace
-
-Status readImageFields(fileHandle& image, uint32_t* diskCount, uint64_t* lastWrite, uint32_t* dosTime) {
+Status ReadImageFields(fileHandle& image, uint32_t* diskCount, uint64_t* lastWrite, uint32_t* dosTime) {
   if (!MbhDiskCount(image.Size(), diskCount))
     return Status::Refused(E_UNKNOWN_FORMAT, "size not a whole number of disks, or too many");
   if (!image.GetTimes(nullptr, nullptr, lastWrite)) return Status::Code(E_EOPEN);
@@ -18,50 +13,42 @@ Status readImageFields(fileHandle& image, uint32_t* diskCount, uint64_t* lastWri
   return Status::Success();
 }
 
-MbhArchive::~MbhArchive() { Free(slotBuffer); }
-
-Status openImage(MbhArchive& archive, const char16_t* path) {
-  Status opened = archive.imageFile.Open(path, false, kOpenExisting, false, false, kNoSizeLimit, Status::Success(),
-                                         false);
-  if (opened.failed()) return opened;
-  Status result = readImageFields(archive.imageFile, &archive.diskCount, &archive.lastWrite, &archive.dosTime);
-  if (result.failed()) {
-    (void)archive.imageFile.Close(true);
-    return result;
-  }
-  archive.nameWidth = MbhNameWidth(archive.diskCount);
+Status MbhArchive::Open(const OpenRequest<char16_t>& request) {
+  Status result = imageFile.Open(request.path, FileOptions::Reading());
+  if (result.ok()) result = ReadImageFields(imageFile, &diskCount, &lastWrite, &dosTime);
+  if (result.ok()) nameWidth = MbhNameWidth(diskCount);
   return result;
 }
 
-Status TestDisk(MbhArchive& archive) {
-  if (!archive.imageFile.Seek(static_cast<int64_t>(MbhSlotOffset(archive.currentIndex))))
-    return Status::Code(E_EREAD);
-  void* buffer = Allocate(kTestChunk);
-  if (buffer == nullptr) return Status::Code(E_NO_MEMORY);
-  Status result;
-  for (uint64_t done = 0; done < kMbhSlotSize; done += kTestChunk) {
-    if (!archive.imageFile.Read(buffer, kTestChunk)) {
-      result = Status::Code(E_EREAD);
-      break;
-    }
-  }
-  Free(buffer);
-  return result;
-}
-
-Status ExtractDisk(MbhArchive& archive, const char16_t* target) {
-  if (!archive.imageFile.Seek(static_cast<int64_t>(MbhSlotOffset(archive.currentIndex))))
-    return Status::Code(E_EREAD);
-  if (archive.slotBuffer == nullptr) archive.slotBuffer = Allocate(kMbhSlotSize);
-  if (archive.slotBuffer == nullptr) return Status::Code(E_NO_MEMORY);
-  if (!archive.imageFile.Read(archive.slotBuffer, kMbhSlotSize)) return Status::Code(E_EREAD);
-
-  // CREATE_NEW: an existing file is never overwritten; a failed copy is deleted.
-  fileHandle out;
-  Status result = out.Open(target, true, kCreateNew, true, false, kNoSizeLimit, Status::Success(), true);
-  if (result.failed()) return result;
-  bool written = out.Write(archive.slotBuffer, kMbhSlotSize) && out.SetTimes(nullptr, nullptr, &archive.lastWrite);
-  Status closed = out.Close(written);
-  if (!written || closed.failed()) return Status::Code(E_EWRITE);
+Status MbhArchive::Describe(uint32_t index, ListedEntry<char16_t>& out) {
+  MbhEntryName(index, nameWidth, name);
+  out.name = name;
+  out.packedSize = out.unpackedSize = kMbhSlotSize;
+  out.dosTime = dosTime;
   return Status::Success();
 }
+
+Status MbhArchive::Extract(uint32_t index, int operation, const char16_t* destName) {
+  if (!imageFile.Seek(static_cast<int64_t>(MbhSlotOffset(index)))) return Status::Code(E_EREAD);
+  uint8_t* piece = pieces.Get();
+  if (piece == nullptr) return Status::Code(E_NO_MEMORY);
+  if (operation == PK_TEST) {
+    for (uint64_t done = 0; done < kMbhSlotSize; done += PieceBuffer::kSize)
+      if (!imageFile.Read(piece, PieceBuffer::kSize)) return Status::Code(E_EREAD);
+    return Status::Success();
+  }
+  // CREATE_NEW: an existing file is never overwritten; a failed copy is deleted.
+  fileHandle out;
+  Status result = out.Open(destName, FileOptions::Writing(kCreateNew).With(FileFlag::Sequential | FileFlag::DeleteOnClose));
+  if (result.failed()) return result;
+  for (uint64_t done = 0; result.ok() && done < kMbhSlotSize; done += PieceBuffer::kSize) {
+    if (!imageFile.Read(piece, PieceBuffer::kSize)) result = Status::Code(E_EREAD);
+    else if (!out.Write(piece, PieceBuffer::kSize)) result = Status::Code(E_EWRITE);
+  }
+  if (result.ok() && !out.SetTimes(nullptr, nullptr, &lastWrite)) result = Status::Code(E_EWRITE);
+  Status closed = out.Close(result.ok());
+  if (result.ok() && closed.failed()) result = Status::Code(E_EWRITE);
+  return result;
+}
+
+}  // namespace lumeck

@@ -2,6 +2,8 @@
 
 #include "common/string.h"
 
+namespace lumeck {
+
 namespace {
 
 const char kInvalidName[] = "Invalid name of packed file\n(must be <number.MBD>)";
@@ -16,19 +18,6 @@ size_t Length(const char16_t* text) {
   size_t n = 0;
   while (text[n] != 0) ++n;
   return n;
-}
-
-// Writes `value` in decimal at `out`; returns the digits written.
-template <typename Ch>
-size_t WriteDecimal(uint64_t value, Ch* out) {
-  Ch digits[20];
-  size_t count = 0;
-  do {
-    digits[count++] = static_cast<Ch>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (size_t i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
-  return count;
 }
 
 }  // namespace
@@ -85,7 +74,7 @@ Status CheckPackedName(const char16_t* name, uint32_t diskCount, uint32_t* disk,
   if (number >= diskCount) {
     size_t length = sizeof kNoSuchDisk - 1;
     for (size_t i = 0; i < length; ++i) message[i] = kNoSuchDisk[i];
-    length += WriteDecimal(number, message + length);
+    length += WriteDecimal(message + length, number);
     message[length] = 0;
     return Status::Message(message);
   }
@@ -106,11 +95,11 @@ int64_t ParseDiskCount(const char16_t* text) {
   return static_cast<int64_t>(value);
 }
 
-void FormatUnsigned(uint64_t value, char16_t* out) { out[WriteDecimal(value, out)] = 0; }
+void FormatUnsigned(uint64_t value, char16_t* out) { out[WriteDecimal(out, value)] = 0; }
 
 void FormatImageSize(uint32_t diskCount, char16_t* out) {
-  char16_t digits[20];
-  size_t count = WriteDecimal(uint64_t{diskCount} * 2, digits);
+  char16_t digits[kMaxDecimalDigits];
+  size_t count = WriteDecimal(digits, uint64_t{diskCount} * 2);
   size_t length = 0;
   for (size_t i = 0; i < count; ++i) {
     if (i != 0 && (count - i) % 3 == 0) out[length++] = u' ';
@@ -126,3 +115,5 @@ int MbhProgressPercent(uint64_t slot, uint64_t count) {
   if (percent > 100) return 100;
   return static_cast<int>(percent);
 }
+
+}  // namespace lumeck

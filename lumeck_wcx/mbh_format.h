@@ -6,6 +6,8 @@
 
 #include "common/status.h"
 
+namespace lumeck {
+
 constexpr uint64_t kMbhSlotSize = 2097152;            // 2^21 bytes
 constexpr uint64_t kMbhMaxDisks = 1000000000;         // 2,097,152,000,000,000 bytes
 constexpr size_t kMbhMaxNameLength = 10 + 4;          // 9 digits at most, ".mbd"
@@ -62,3 +64,5 @@ void FormatImageSize(uint32_t diskCount, char16_t* out);
 
 // The progress percentage after slot `slot` (from 1) of `count`: 1 to 100.
 int MbhProgressPercent(uint64_t slot, uint64_t count);
+
+}  // namespace lumeck

@@ -3,17 +3,16 @@
 #include "common/error_display.h"
 #include "common/heap.h"
 #include "common/image_update.h"
+#include "common/piece_buffer.h"
 #include "common/string.h"
 #include "lumeck_wcx/lumeck_config.h"
 #include "lumeck_wcx/lumeck_dialogs.h"
 #include "lumeck_wcx/mbh_archive.h"
 #include "lumeck_wcx/mbh_pack.h"
 
-namespace {
+namespace lumeck {
 
-// Sources are copied, and filler written, in pieces of this size: large enough
-// that a slot takes few calls, small enough that the buffer costs little to make.
-constexpr uint64_t kPieceSize = 65536;
+namespace {
 
 const char kTargetNotFound[] = "Target directory not found";
 const char kInvalidSourceSize[] = "Invalid size of MBD image to pack";
@@ -31,37 +30,12 @@ Status SourcePath(const char16_t* srcPath, const char16_t* name, WString& out) {
   return made;
 }
 
-// A piece-sized buffer, made when first needed and kept for the call.
-class PieceBuffer {
- public:
-  PieceBuffer() = default;
-  PieceBuffer(const PieceBuffer&) = delete;
-  PieceBuffer& operator=(const PieceBuffer&) = delete;
-  ~PieceBuffer() { Free(bytes_); }
-  uint8_t* Get() {
-    if (bytes_ == nullptr) bytes_ = static_cast<uint8_t*>(Allocate(kPieceSize));
-    return bytes_;
-  }
-
- private:
-  uint8_t* bytes_ = nullptr;
-};
-
-// Writes `count` bytes of `value` at the file's position; false on any failure.
-bool WriteRun(fileHandle& file, uint8_t* piece, uint8_t value, uint64_t count) {
-  memset(piece, value, Smaller(count, kPieceSize));
-  for (uint64_t size; count != 0; count -= size) {
-    size = Smaller(count, kPieceSize);
-    if (!file.Write(piece, size)) return false;
-  }
-  return true;
-}
-
-// Slot `disk` becomes the source's `size` bytes and filler to its end.
+// Slot `disk` becomes the source's `size` bytes (read from its position) and
+// filler to its end.
 Status CopyIntoSlot(fileHandle& image, uint32_t disk, fileHandle& source, uint64_t size, uint8_t* piece) {
   if (!image.Seek(static_cast<int64_t>(MbhSlotOffset(disk)))) return Status::Code(E_EWRITE);
   for (uint64_t left = size, part; left != 0; left -= part) {
-    part = Smaller(left, kPieceSize);
+    part = Smaller(left, PieceBuffer::kSize);
     if (!source.Read(piece, part)) return Status::Code(E_EREAD);
     if (!image.Write(piece, part)) return Status::Code(E_EWRITE);
   }
@@ -71,7 +45,7 @@ Status CopyIntoSlot(fileHandle& image, uint32_t disk, fileHandle& source, uint64
 
 Status ReplaceDisk(fileHandle& image, uint32_t disk, const char16_t* path, uint8_t* piece) {
   fileHandle source;
-  Status result = source.Open(path, false, kOpenExisting, true, false, kNoSizeLimit, Status::Success(), false);
+  Status result = source.Open(path, FileOptions::Reading().With(FileFlag::Sequential));
   if (result.failed()) return result;
   uint64_t size = source.Size();
   result = MbdSizeFits(size) ? CopyIntoSlot(image, disk, source, size, piece) : Status::Message(kInvalidSourceSize);
@@ -107,48 +81,37 @@ bool Proceed(tProcessDataProcW progress, uint64_t slot, uint64_t count) {
   return proceed;
 }
 
-// One slot's bytes: the template and filler to the slot's end. Made once and
-// written for every disk, one write a slot.
-Status LoadTemplateSlot(const char16_t* path, uint8_t*& slot) {
-  fileHandle source;
-  Status result = source.Open(path, false, kOpenExisting, false, false, kNoSizeLimit, Status::Success(), false);
-  if (result.failed()) return result;
-  uint64_t size = source.Size();
-  if (!MbdSizeFits(size)) {
-    result = Status::Message(kInvalidTemplateSize);
-  } else if ((slot = static_cast<uint8_t*>(Allocate(kMbhSlotSize))) == nullptr) {
-    result = Status::Code(E_NO_MEMORY);
-  } else if (!source.Read(slot, size)) {
-    result = Status::Code(E_EREAD);
-  } else {
-    memset(slot + size, kMbhFiller, kMbhSlotSize - size);
-  }
-  (void)source.Close(true);
-  return result;
-}
-
 // The image gets its final length first, so that it does not grow slot by
 // slot. Slots without a template are not written: the file's new length reads
 // as zeros, and the file is made sparse where the file system allows, so that
-// even the largest image takes no room until disks are put into it.
-Status WriteSlots(fileHandle& image, uint32_t diskCount, const uint8_t* slot, tProcessDataProcW progress) {
-  if (slot == nullptr) image.MakeSparse();
+// even the largest image takes no room until disks are put into it. A
+// template goes into every slot a piece at a time, read again for each (from
+// the system's cache), so that no slot-sized buffer is made.
+Status WriteSlots(fileHandle& image, uint32_t diskCount, fileHandle* source, tProcessDataProcW progress) {
+  if (source == nullptr) image.MakeSparse();
   if (!image.Seek(static_cast<int64_t>(MbhSlotOffset(diskCount))) || !image.SetEnd() || !image.Seek(0))
     return Status::Code(E_EWRITE);
-  if (slot == nullptr && progress == nullptr) return Status::Success();
-  for (uint64_t number = 1; number <= diskCount; ++number) {
-    if (!Proceed(progress, number, diskCount)) return Status::Code(E_EABORTED);
-    if (slot != nullptr && !image.Write(slot, kMbhSlotSize)) return Status::Code(E_EWRITE);
+  if (source == nullptr && progress == nullptr) return Status::Success();
+  PieceBuffer piece;
+  if (source != nullptr && piece.Get() == nullptr) return Status::Code(E_NO_MEMORY);
+  for (uint32_t disk = 0; disk < diskCount; ++disk) {
+    if (!Proceed(progress, uint64_t{disk} + 1, diskCount)) return Status::Code(E_EABORTED);
+    if (source == nullptr) continue;
+    if (!source->Seek(0)) return Status::Code(E_EREAD);
+    Status copied = CopyIntoSlot(image, disk, *source, source->Size(), piece.Get());
+    if (copied.failed()) return copied;
   }
   return Status::Success();
 }
 
 Status WriteNewImage(fileHandle& image, const LumeckConfig& choice, tProcessDataProcW progress) {
-  uint8_t* slot = nullptr;
-  Status result;
-  if (choice.fillFromTemplate) result = LoadTemplateSlot(choice.lastMbdTemplate, slot);
-  if (result.ok()) result = WriteSlots(image, choice.newImageDiskCount, slot, progress);
-  Free(slot);
+  if (!choice.fillFromTemplate) return WriteSlots(image, choice.newImageDiskCount, nullptr, progress);
+  fileHandle source;
+  Status result = source.Open(choice.lastMbdTemplate, FileOptions::Reading().With(FileFlag::Sequential));
+  if (result.failed()) return result;
+  result = MbdSizeFits(source.Size()) ? WriteSlots(image, choice.newImageDiskCount, &source, progress)
+                                      : Status::Message(kInvalidTemplateSize);
+  (void)source.Close(true);
   return result;
 }
 
@@ -163,7 +126,7 @@ Status OfferTemplate(const PackRequest& request, LumeckConfig& offer) {
   Status made = SourcePath(request.srcPath, name, path);
   if (made.failed()) return made;
   if (path.Length() > kTemplatePathSize - 1)
-    return Status{StatusFailed | StatusShow, E_EOPEN, 0, kTemplatePathTooLong};
+    return Status::Message(kTemplatePathTooLong).WithCode(E_EOPEN);
   memset(offer.lastMbdTemplate, 0, sizeof offer.lastMbdTemplate);
   memcpy(offer.lastMbdTemplate, path.CStr(), path.Length() * sizeof(char16_t));
   offer.fillFromTemplate = true;
@@ -184,7 +147,7 @@ Status CreateImage(fileHandle& image, const PackRequest& request, const LumeckCo
 
 }  // namespace
 
-Status packFiles(const PackRequest& request, PackMessages& messages) {
+Status PackIntoImage(const PackRequest& request, PackMessages& messages) {
   if (request.subPath != nullptr && request.subPath[0] != 0) return Status::Message(kTargetNotFound);
   LumeckConfig snapshot;
   GetConfig(snapshot);
@@ -194,11 +157,11 @@ Status packFiles(const PackRequest& request, PackMessages& messages) {
   update.move = request.move;
   update.srcPath = request.srcPath;
   update.addList = request.addList;
-  return updateImage(update, [&](ImageUpdate& frame) {
+  return UpdateImage(update, [&](ImageUpdate& frame) {
     fileHandle& image = frame.Image();
     uint32_t diskCount = 0, dosTime = 0;
     uint64_t lastWrite = 0;
-    Status result = readImageFields(image, &diskCount, &lastWrite, &dosTime);
+    Status result = ReadImageFields(image, &diskCount, &lastWrite, &dosTime);
     if (result.failed()) return result;
     if (!frame.Created()) return ReplaceDisks(image, diskCount, request, messages);
     // A new image takes nothing from the sources: move mode leaves them.
@@ -206,3 +169,5 @@ Status packFiles(const PackRequest& request, PackMessages& messages) {
     return CreateImage(image, request, snapshot);
   });
 }
+
+}  // namespace lumeck

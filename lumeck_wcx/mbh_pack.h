@@ -8,6 +8,8 @@
 #include "common/wcx.h"
 #include "lumeck_wcx/mbh_format.h"
 
+namespace lumeck {
+
 struct PackRequest {
   const char16_t* packedFile;  // the image
   const char16_t* subPath;     // must be empty: an image has no folders
@@ -25,4 +27,6 @@ struct PackMessages {
 // Does the whole call. A failed creation leaves no file behind; sources are
 // deleted (move mode) only after the image is written and closed. A composed
 // message lives in `messages`, which must outlive the result.
-Status packFiles(const PackRequest& request, PackMessages& messages);
+Status PackIntoImage(const PackRequest& request, PackMessages& messages);
+
+}  // namespace lumeck

@@ -1,54 +1,68 @@
 #include <cstring>
 
-#include "common/file_times.h"
+#include "common/dos_time.h"
 #include "parvel_wcx/archive.h"
 #include "parvel_wcx/file_data.h"
+
+namespace parvel {
 
 namespace {
 
 // The entry's MS-DOS date and time, read as local time, as a file time.
 bool EntryFileTime(const bsdos::DirNode& node, uint64_t* out) {
-  return FileTimeOfLocalDosTime(bsdos::withDayInMonth(bsdos::entryDateTime(node)), out);
+  return FileTimeOfLocalDosTime(WithDayInMonth(bsdos::entryDateTime(node)), out);
 }
 
 }  // namespace
 
-Status openArchive(ArchiveHandle& archive, const char* arcName) {
-  GetConfig(archive.config);
-  if (strlen(arcName) + 1 > kHostPathSize) return Status::Message("Archive path too long");
-  Status opened = archive.imageFile.Open(arcName, false, kOpenExisting, false, true, kMaxImageFileSize,
-                                         Status::Refused(E_UNKNOWN_FORMAT, bsdos::kLargerThanAnyDisk), false);
+Status ArchiveHandle::Open(const OpenRequest<char>& request) {
+  GetConfig(config);
+  FileOptions options =
+      FileOptions::Reading().With(FileFlag::Mapped).AtMost(kMaxImageFileSize, Status::Refused(E_UNKNOWN_FORMAT, bsdos::kLargerThanAnyDisk));
+  Status opened = imageFile.Open(request.path, options);
   if (opened.failed()) return opened;
-  archive.currentIndex = 0;
-  return prepareListing(archive.volume, archive.imageFile.MutableView(), archive.imageFile.MappedSize(),
-                        archive.config, arcName, archive.headers);
+  return PrepareListing(volume, imageFile.MutableView(), imageFile.MappedSize(), config, headers);
+}
+
+Status ArchiveHandle::Describe(uint32_t index, ListedEntry<char>& out) const {
+  const HeaderItem& item = *headers.At(index);
+  out.name = item.path;
+  out.packedSize = out.unpackedSize = static_cast<uint32_t>(item.length);
+  out.dosTime = item.dateTime;
+  out.folder = item.node->isDirectory;
+  return Status::Success();
+}
+
+Status ArchiveHandle::Extract(uint32_t index, int operation, const char* destName) {
+  const bsdos::DirNode& node = *headers.At(index)->node;
+  return operation == PK_EXTRACT ? ExtractEntry(node, destName) : TestEntry(node);
 }
 
 // Testing reads the whole chain as extracting does, without writing it.
-Status testEntry(const bsdos::DirNode& node) {
+Status TestEntry(const bsdos::DirNode& node) {
   bsdos::ChainReader reader;
-  Status result = openNodeData(node, reader);
+  Status result = OpenNodeData(node, reader);
   const uint8_t* bytes = nullptr;
-  while (result.ok() && bsdos::readChainRun(reader, &bytes) != 0) {
+  while (result.ok() && bsdos::ReadChainRun(reader, &bytes) != 0) {
   }
   return result;
 }
 
 // The file's bytes go out straight from the mapped image, one run of
 // consecutive sectors per write: no buffer to allocate and fill first.
-Status extractEntry(const bsdos::DirNode& node, const char* target) {
+Status ExtractEntry(const bsdos::DirNode& node, const char* target) {
   bsdos::ChainReader reader;
-  Status result = openNodeData(node, reader);
+  Status result = OpenNodeData(node, reader);
   if (result.failed()) return result;
   // CREATE_NEW never overwrites; a copy that fails part-way is deleted again
   // rather than left looking like the real file.
   fileHandle out;
-  result = out.Open(target, true, kCreateNew, true, false, kNoSizeLimit, Status::Success(), true);
+  result = out.Open(target, FileOptions::Writing(kCreateNew).With(FileFlag::Sequential | FileFlag::DeleteOnClose));
   if (result.failed()) return result;
   bool written = true;
   const uint8_t* bytes = nullptr;
   while (written) {
-    uint32_t count = bsdos::readChainRun(reader, &bytes);
+    uint32_t count = bsdos::ReadChainRun(reader, &bytes);
     if (count == 0) break;
     written = out.Write(bytes, count);
   }
@@ -58,3 +72,5 @@ Status extractEntry(const bsdos::DirNode& node, const char* target) {
   if (!written || closed.failed()) result = Status::Code(E_EWRITE);
   return result;
 }
+
+}  // namespace parvel

@@ -1,32 +1,41 @@
-// The Parvel packer plug-in's open archive: the handle the host holds between
-// OpenArchive and CloseArchive, created complete at open and afterwards only
-// moved on from entry to entry.
+// The Parvel packer plug-in's reader of .mbd images (common/archive_reader.h):
+// opened complete, the listing prepared whole, and afterwards only read.
 #pragma once
 #include <cstdint>
 
 #include "bsdos/volume.h"
+#include "common/archive_reader.h"
 #include "common/file_handle.h"
 #include "common/status.h"
 #include "parvel_wcx/listing.h"
 #include "parvel_wcx/parvel_config.h"
 
-struct ArchiveHandle {
-  bsdos::Volume volume;   // with the directory view; image points into imageFile's view
-  fileHandle imageFile;   // read-only and mapped
-  ParvelConfig config;    // the snapshot taken at open
-  HeaderList headers;     // in listing order
-  uint32_t currentIndex;  // the entry ReadHeader describes and ProcessFile consumes
-};
+namespace parvel {
 
-// Fills a new handle: the configuration snapshot, the image opened read-only
-// and mapped (15 when it cannot be opened, 14 above 64 MiB) and the prepared
-// listing. An archive path that does not fit the host's field fails with the
-// shown message "Archive path too long".
-Status openArchive(ArchiveHandle& archive, const char* arcName);
+struct ArchiveHandle {
+  using Char = char;
+
+  bsdos::Volume volume;  // with the directory view; image points into imageFile's view
+  fileHandle imageFile;  // read-only and mapped
+  ParvelConfig config;   // the snapshot taken at open
+  HeaderList headers;    // in listing order
+
+  // The configuration snapshot, the image opened read-only and mapped (15
+  // when it cannot be opened, 14 above 64 MiB) and the prepared listing.
+  Status Open(const OpenRequest<char>& request);
+  uint32_t EntryCount() const { return headers.Count(); }
+  Status Describe(uint32_t index, ListedEntry<char>& out) const;
+  bool IsFolder(uint32_t index) const { return headers.At(index)->node->isDirectory; }
+  // PK_EXTRACT extracts the file; any other operation tests it.
+  Status Extract(uint32_t index, int operation, const char* destName);
+  Status Close() { return imageFile.Close(true); }
+};
 
 // PK_TEST: reads the entry's data. PK_EXTRACT: writes it to a new file at
 // `target` (16 when that cannot be created) and gives the file the entry's
 // date and time as local time (19 when writing or setting the time fails; the
 // file is then removed). 13 for a live entry whose chain is invalid.
-Status testEntry(const bsdos::DirNode& node);
-Status extractEntry(const bsdos::DirNode& node, const char* target);
+Status TestEntry(const bsdos::DirNode& node);
+Status ExtractEntry(const bsdos::DirNode& node, const char* target);
+
+}  // namespace parvel

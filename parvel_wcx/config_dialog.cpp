@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "common/about_box.h"
 #include "common/about_text.h"
 #include "common/host_name_dialog.h"
 #include "common/string.h"
 #include "parvel_wcx/config_dialog_ids.h"
+
+namespace parvel {
 
 void CopyDialogOptions(const ParvelConfig& edited, ParvelConfig& current) {
   current.DirStructViewMode = edited.DirStructViewMode;
@@ -37,7 +40,8 @@ bool RestartNeeded(const ParvelConfig& edited, const ParvelConfig& stored) {
          EntersDir0(edited) != EntersDir0(stored);
 }
 
-void showParvelConfigDialog(WindowHandle parent, ModuleHandle module) {
+void RunConfigDialog(WindowHandle parent, ModuleHandle module) {
+  if (!HostDrawsDialogs()) return ShowAboutBox("Parvel", kParvelWhatItDoes, ParvelSettingsPath());
   ParvelConfig snapshot;
   ParvelConfigLogic logic(GetConfig(snapshot));
   if (ShowDialog(IDD_PARVEL_CONFIG, logic, parent, module) != kDialogOk) return;
@@ -104,3 +108,5 @@ void ParvelConfigLogic::Update(DialogControls& c) {
   c.SetText(IDC_MESSAGE_LINE, ConfigMessage(valid, valid && RestartNeeded(shown, record), "Parvel", note));
   c.Enable(kDialogOk, valid);
 }
+
+}  // namespace parvel

@@ -5,16 +5,17 @@
 #include "common/dialog_logic.h"
 #include "parvel_wcx/parvel_config.h"
 
+namespace parvel {
+
 // What the about text says the plug-in does.
 extern const char kParvelWhatItDoes[];
 
 // Shows the dialog over `parent` (from the template in `module` on Windows).
 // On OK the options it edits replace those of the current record, which is
 // saved (a failure is shown over `parent`; the new options stay in effect).
-// The new-image choices stored meanwhile by packing are kept.
-void runConfigDialog(WindowHandle parent, ModuleHandle module);
-// The dialog itself, as runConfigDialog shows it where the host draws it.
-void showParvelConfigDialog(WindowHandle parent, ModuleHandle module);
+// The new-image choices stored meanwhile by packing are kept. A host that
+// draws no dialogs gets what the plug-in is and where its options lie.
+void RunConfigDialog(WindowHandle parent, ModuleHandle module);
 
 // What the dialog does: the options shown from `record`; the view decides
 // whether directory 0 can be entered, the active pattern whether OK can be
@@ -47,3 +48,5 @@ void CopyDialogOptions(const ParvelConfig& edited, ParvelConfig& current);
 // need a restart: the view, the host names, deleted files, or whether
 // directory 0 is entered (which only the tree view does).
 bool RestartNeeded(const ParvelConfig& edited, const ParvelConfig& stored);
+
+}  // namespace parvel

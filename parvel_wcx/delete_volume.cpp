@@ -6,6 +6,8 @@
 #include "bsdos/volume_write.h"
 #include "common/string.h"
 
+namespace parvel {
+
 namespace {
 
 using bsdos::DirNode;
@@ -32,7 +34,7 @@ Status DeletePath(DirNode& start, const char* path, const bsdos::ViewOptions& op
         everything = true;
       } else {
         DirNode* child = nullptr;
-        Status found = bsdos::findChild(*node, directory, at, length, options, IsLive, &child);
+        Status found = bsdos::FindChild(*node, directory, at, length, options, IsLive, &child);
         if (found.failed()) return found;
         if (child == nullptr) return Status::Message("File or directory not found");
         node = child;
@@ -51,10 +53,10 @@ Status DeletePath(DirNode& start, const char* path, const bsdos::ViewOptions& op
 
 }  // namespace
 
-Status deleteFromVolume(bsdos::Volume& volume, const ParvelConfig& config, const char* deleteList) {
+Status DeleteFromVolume(bsdos::Volume& volume, const ParvelConfig& config, const char* deleteList) {
   const bsdos::ViewOptions options = ViewOptionsOf(config);
   Status status = bsdos::buildView(volume, options.mode, options.showDeleted);
-  if (status.ok()) status = bsdos::checkWritable(volume);
+  if (status.ok()) status = bsdos::CheckWritable(volume);
   if (status.failed()) return status;
   DirNode* start = bsdos::startNode(volume.root, options);
   status = bsdos::numberDuplicates(*start, options);
@@ -62,3 +64,5 @@ Status deleteFromVolume(bsdos::Volume& volume, const ParvelConfig& config, const
     status = DeletePath(*start, path, options);
   return status;
 }
+
+}  // namespace parvel

@@ -7,8 +7,12 @@
 #include "common/status.h"
 #include "parvel_wcx/parvel_config.h"
 
+namespace parvel {
+
 // Deletes the paths of `deleteList` (NUL-terminated, ended by an empty one)
 // from `volume`, which is open over a writable buffer and has no view yet; the
 // view is built with `config` as the listing builds it. The first failure ends
 // the deleting; the buffer is then not to be saved.
-Status deleteFromVolume(bsdos::Volume& volume, const ParvelConfig& config, const char* deleteList);
+Status DeleteFromVolume(bsdos::Volume& volume, const ParvelConfig& config, const char* deleteList);
+
+}  // namespace parvel

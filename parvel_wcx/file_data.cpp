@@ -2,8 +2,12 @@
 
 #include "common/fatal.h"
 
-Status openNodeData(const bsdos::DirNode& node, bsdos::ChainReader& reader) {
+namespace parvel {
+
+Status OpenNodeData(const bsdos::DirNode& node, bsdos::ChainReader& reader) {
   if (!node.inImage) FatalError("Not an mbd file");
   if (node.isDirectory) FatalError("Not a file");
-  return bsdos::openFileData(reader, *node.volume, node.fileEntry);
+  return bsdos::OpenFileData(reader, *node.volume, node.fileEntry);
 }
+
+}  // namespace parvel

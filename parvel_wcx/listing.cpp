@@ -6,6 +6,8 @@
 #include "common/host_record.h"
 #include "common/string.h"
 
+namespace parvel {
+
 namespace {
 
 using bsdos::DirNode;
@@ -14,8 +16,7 @@ using bsdos::DirNode;
 // children are being listed, so no node's path is built from its parents again.
 class HeaderBuilder {
  public:
-  HeaderBuilder(const bsdos::ViewOptions& options, const char* arcName, HeaderList& headers)
-      : options_(options), arcName_(arcName), arcNameSize_(strlen(arcName) + 1), headers_(headers) {}
+  HeaderBuilder(const bsdos::ViewOptions& options, HeaderList& headers) : options_(options), headers_(headers) {}
 
   Status AddChildren(const DirNode& parent, bool parentIsStart) {
     uint32_t parentLength = path_.Length();
@@ -41,20 +42,13 @@ class HeaderBuilder {
     auto* item = New<HeaderItem>();
     if (item == nullptr) return Status::OutOfMemory();
     item->node = &node;
-    tHeaderData& header = item->header;
-    memcpy(header.ArcName, arcName_, arcNameSize_);
-    memcpy(header.FileName, path_.CStr(), size_t{path_.Length()} + 1);
-    int32_t length = node.isDirectory ? 0 : bsdos::fileLength(node);
-    header.PackSize = length;
-    header.UnpSize = length;
-    header.FileTime = HostFileTime(bsdos::entryDateTime(node));
-    header.FileAttr = HostFileAttr(node.isDirectory);
+    memcpy(item->path, path_.CStr(), size_t{path_.Length()} + 1);
+    item->length = node.isDirectory ? 0 : bsdos::fileLength(node);
+    item->dateTime = bsdos::entryDateTime(node);
     return headers_.Add(item);
   }
 
   const bsdos::ViewOptions& options_;
-  const char* arcName_;
-  size_t arcNameSize_;
   HeaderList& headers_;
   String path_;
   String name_;
@@ -72,8 +66,8 @@ Status HeaderList::Add(HeaderItem* item) {
   return added;
 }
 
-Status prepareListing(bsdos::Volume& volume, uint8_t* image, uint64_t size, const ParvelConfig& config,
-                      const char* arcName, HeaderList& headers) {
+Status PrepareListing(bsdos::Volume& volume, uint8_t* image, uint64_t size, const ParvelConfig& config,
+                      HeaderList& headers) {
   Status status = bsdos::openVolume(volume, image, size, true);
   if (status.ok()) status = bsdos::buildView(volume, config.DirStructViewMode, config.ShowDeleted);
   if (status.failed()) return status;
@@ -81,6 +75,8 @@ Status prepareListing(bsdos::Volume& volume, uint8_t* image, uint64_t size, cons
   DirNode* start = bsdos::startNode(volume.root, options);
   status = bsdos::numberDuplicates(*start, options);
   if (status.failed()) return status;
-  HeaderBuilder builder(options, arcName, headers);
+  HeaderBuilder builder(options, headers);
   return builder.AddChildren(*start, true);
 }
+
+}  // namespace parvel

@@ -7,18 +7,21 @@
 #include "bsdos/view.h"
 #include "common/list.h"
 #include "common/status.h"
-#include "common/wcx.h"
 #include "parvel_wcx/parvel_config.h"
+
+namespace parvel {
 
 // The host's text fields: 259 characters and the terminator.
 constexpr uint32_t kHostPathSize = 260;
 // Larger files are refused before their bytes are looked at.
 constexpr uint64_t kMaxImageFileSize = 67108864;
 
-// One listed node and the record ReadHeader hands out for it.
+// One listed node and what ReadHeader tells the host of it.
 struct HeaderItem {
   bsdos::DirNode* node;
-  tHeaderData header;
+  int32_t length;     // a file's data length, -1 when its chain is invalid; 0 for folders
+  uint32_t dateTime;  // local MS-DOS date and time
+  char path[kHostPathSize];  // the host path below the start node
 };
 
 // The prepared records in listing order; owns them.
@@ -39,7 +42,9 @@ class HeaderList {
 
 // Opens the volume over `image` (with the directory-table check), builds the
 // view in the configured mode, chooses the start node, numbers duplicate names
-// and prepares the records. `arcName` must fit the host's field. A host path
-// that does not fit its field fails with the shown message "Path too long".
-Status prepareListing(bsdos::Volume& volume, uint8_t* image, uint64_t size, const ParvelConfig& config,
-                      const char* arcName, HeaderList& headers);
+// and prepares the records. A host path that does not fit its field fails with
+// the shown message "Path too long".
+Status PrepareListing(bsdos::Volume& volume, uint8_t* image, uint64_t size, const ParvelConfig& config,
+                      HeaderList& headers);
+
+}  // namespace parvel

@@ -7,6 +7,8 @@
 #include "common/heap.h"
 #include "parvel_wcx/new_image_step.h"
 
+namespace parvel {
+
 namespace {
 
 void CopyName(char* to, const char* from) {
@@ -16,10 +18,10 @@ void CopyName(char* to, const char* from) {
 
 // The image the user chose, built into a new heap block.
 Status Build(bsdos::TemplateWorkspace& workspace, const bsdos::NewImageChoice& choice, NewImage& image) {
-  uint32_t size = bsdos::newImageBytes(bsdos::diskFormat(choice.format), workspace.analysis);
+  uint32_t size = bsdos::NewImageBytes(bsdos::DiskFormatOf(choice.format), workspace.analysis);
   auto* bytes = static_cast<uint8_t*>(Allocate(size));
   if (bytes == nullptr) return Status::OutOfMemory();
-  Status built = bsdos::buildNewImage(workspace, choice, bytes);
+  Status built = bsdos::BuildNewImage(workspace, choice, bytes);
   if (built.failed()) {
     Free(bytes);
     return built;
@@ -31,7 +33,11 @@ Status Build(bsdos::TemplateWorkspace& workspace, const bsdos::NewImageChoice& c
 
 }  // namespace
 
-Status askNewImage(ParvelConfig& config, NewImage& image) {
+Status PrepareNewImage(ParvelConfig& config, NewImage& image) {
+  return HostDrawsDialogs() ? AskNewImage(config, image) : StoredNewImage(config, image);
+}
+
+Status AskNewImage(ParvelConfig& config, NewImage& image) {
   bsdos::NewImageChoice choice = {};
   choice.format = config.NewImageFormat;
   CopyName(choice.templateName, config.NewImageTemplate);
@@ -39,7 +45,7 @@ Status askNewImage(ParvelConfig& config, NewImage& image) {
   intptr_t pressed = bsdos::runNewImageDialog(workspace, choice, templatesPath(),
                                               static_cast<ModuleHandle>(ParvelModule()), FindHostWindow());
   if (pressed != bsdos::kCreateAndPack && pressed != bsdos::kCreateOnly) {
-    (void)bsdos::closeTemplate(workspace);
+    (void)bsdos::CloseTemplate(workspace);
     return Status::Code(E_EABORTED);
   }
   config.NewImageFormat = choice.format;
@@ -55,7 +61,7 @@ Status askNewImage(ParvelConfig& config, NewImage& image) {
       true, false, nullptr);
   image.createOnly = pressed == bsdos::kCreateOnly;
   Status built = Build(workspace, choice, image);
-  Status closed = bsdos::closeTemplate(workspace);
+  Status closed = bsdos::CloseTemplate(workspace);
   if (built.ok() && closed.failed()) {
     Free(image.bytes);
     image.bytes = nullptr;
@@ -67,7 +73,7 @@ Status askNewImage(ParvelConfig& config, NewImage& image) {
 // The image from the stored new-image choices (a disk format, a template of
 // the templates folder, or both), as the dialog would offer them; choices that
 // name neither give a blank disk of the first format.
-Status storedNewImage(ParvelConfig& config, NewImage& image) {
+Status StoredNewImage(ParvelConfig& config, NewImage& image) {
   bsdos::NewImageChoice choice = {};
   choice.format = config.NewImageFormat;
   memcpy(choice.templateName, config.NewImageTemplate, bsdos::kTemplateNameSize);
@@ -76,12 +82,12 @@ Status storedNewImage(ParvelConfig& config, NewImage& image) {
   bsdos::TemplateWorkspace workspace;
   Status result;
   if (choice.templateName[0] != 0)
-    result = bsdos::loadTemplate(workspace, templatesPath(), choice.templateName, bsdos::diskFormat(choice.format));
-  uint32_t size = result.ok() ? bsdos::newImageBytes(bsdos::diskFormat(choice.format), workspace.analysis) : 0;
+    result = bsdos::loadTemplate(workspace, templatesPath(), choice.templateName, bsdos::DiskFormatOf(choice.format));
+  uint32_t size = result.ok() ? bsdos::NewImageBytes(bsdos::DiskFormatOf(choice.format), workspace.analysis) : 0;
   auto* bytes = result.ok() ? static_cast<uint8_t*>(Allocate(size)) : nullptr;
   if (result.ok() && bytes == nullptr) result = Status::OutOfMemory();
-  if (result.ok()) result = bsdos::buildNewImage(workspace, choice, bytes);
-  Status closed = bsdos::closeTemplate(workspace);
+  if (result.ok()) result = bsdos::BuildNewImage(workspace, choice, bytes);
+  Status closed = bsdos::CloseTemplate(workspace);
   if (result.ok()) result = closed;
   if (result.failed()) {
     Free(bytes);
@@ -92,3 +98,5 @@ Status storedNewImage(ParvelConfig& config, NewImage& image) {
   image.createOnly = false;
   return result;
 }
+
+}  // namespace parvel

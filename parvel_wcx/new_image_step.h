@@ -7,6 +7,8 @@
 #include "common/status.h"
 #include "parvel_wcx/parvel_config.h"
 
+namespace parvel {
+
 struct NewImage {
   uint8_t* bytes = nullptr;  // a heap block (Allocate) that the packing frees
   uint32_t size = 0;
@@ -16,13 +18,16 @@ struct NewImage {
 // Asks the user for a disk format and/or template with `config` (the packing's
 // snapshot, which leaves holding the choice; the choice is also stored in the
 // plug-in's configuration and saved), then builds the image into `image`.
-// Cancel gives 21; every other failure is that step's own.
-Status prepareNewImage(ParvelConfig& config, NewImage& image);
+// Cancel gives 21; every other failure is that step's own. A host that draws
+// no dialogs gets the image the stored choices name (StoredNewImage).
+Status PrepareNewImage(ParvelConfig& config, NewImage& image);
 
-// The choice made in the new-image dialog, as prepareNewImage describes.
-Status askNewImage(ParvelConfig& config, NewImage& image);
+// The choice made in the new-image dialog, as PrepareNewImage describes.
+Status AskNewImage(ParvelConfig& config, NewImage& image);
 // The choice the stored options name, without asking.
-Status storedNewImage(ParvelConfig& config, NewImage& image);
+Status StoredNewImage(ParvelConfig& config, NewImage& image);
 
 // The step as the packing frame takes it, so that tests can hand it images.
 using NewImageStep = Status (*)(ParvelConfig& config, NewImage& image);
+
+}  // namespace parvel

@@ -8,6 +8,8 @@
 #include "common/string.h"
 #include "common/wcx.h"
 
+namespace parvel {
+
 namespace {
 
 using bsdos::DirNode;
@@ -38,7 +40,7 @@ class Packer {
 
   Status Run(const char* subPath, const char* addList, int flags) {
     Status status = bsdos::buildView(volume_, options_.mode, options_.showDeleted);
-    if (status.ok()) status = bsdos::checkWritable(volume_);
+    if (status.ok()) status = bsdos::CheckWritable(volume_);
     if (status.failed()) return status;
     start_ = bsdos::startNode(volume_.root, options_);
     status = bsdos::numberDuplicates(*start_, options_);
@@ -149,7 +151,7 @@ class Packer {
     }
 
     DirNode* found = nullptr;
-    Status status = bsdos::findChild(*search, true, name, length, options_,
+    Status status = bsdos::FindChild(*search, true, name, length, options_,
                                      plain_ ? AcceptInPlainView : AcceptInTreeView, &found);
     if (status.failed()) return status;
     if (found != nullptr) {
@@ -226,8 +228,10 @@ class Packer {
 
 }  // namespace
 
-Status packIntoVolume(bsdos::Volume& volume, const ParvelConfig& config, const char* subPath, const char* addList,
+Status PackIntoVolume(bsdos::Volume& volume, const ParvelConfig& config, const char* subPath, const char* addList,
                       int flags, PackSources& sources) {
   Packer packer(volume, config, sources);
   return packer.Run(subPath, addList, flags);
 }
+
+}  // namespace parvel

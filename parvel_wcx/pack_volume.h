@@ -10,6 +10,8 @@
 #include "common/status.h"
 #include "parvel_wcx/parvel_config.h"
 
+namespace parvel {
+
 // The sources of one packing call: SrcPath on the host's disk, as the AddList
 // entries name them (relative paths).
 class PackSources {
@@ -40,5 +42,7 @@ class PackSources {
 // `flags` may hold PK_PACK_SAVE_PATHS. In Plain view a lone entry "NNN\name\"
 // (three digits) makes directory NNN named so, and nothing else is done.
 // The first failure ends the packing; the buffer is then not to be saved.
-Status packIntoVolume(bsdos::Volume& volume, const ParvelConfig& config, const char* subPath, const char* addList,
+Status PackIntoVolume(bsdos::Volume& volume, const ParvelConfig& config, const char* subPath, const char* addList,
                       int flags, PackSources& sources);
+
+}  // namespace parvel

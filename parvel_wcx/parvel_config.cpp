@@ -4,6 +4,8 @@
 
 #include "common/naming_settings.h"
 
+namespace parvel {
+
 const char kParvelSettingsFile[] = "Parvel.cfg";
 const char kTemplatesFolder[] = "mbd_templates";
 
@@ -77,3 +79,5 @@ Status WriteParvelConfig(Settings& settings, ParvelConfig& record) {
   KeepFirstFailure(first, settings.WriteRecord(kNewImageTemplate, record.NewImageTemplate, bsdos::kTemplateNameSize));
   return first;
 }
+
+}  // namespace parvel

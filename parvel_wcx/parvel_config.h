@@ -12,6 +12,8 @@
 #include "common/settings.h"
 #include "common/status.h"
 
+namespace parvel {
+
 using bsdos::kDirStructPlain;  // a plain list of all directories
 using bsdos::kDirStructTree;   // the tree built from parent links
 // The longest name the plug-in puts into its folder: "mbd_templates".
@@ -68,3 +70,5 @@ void* ParvelModule();
 const char* templatesPath();
 // The settings file's path; empty when start-up stopped at the path check.
 const char* ParvelSettingsPath();
+
+}  // namespace parvel

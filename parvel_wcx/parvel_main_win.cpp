@@ -5,6 +5,6 @@
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   // Start-up may stop at the path check; the plug-in then runs on its defaults.
-  if (reason == DLL_PROCESS_ATTACH) ParvelStartUp(module);
+  if (reason == DLL_PROCESS_ATTACH) parvel::ParvelStartUp(module);
   return TRUE;
 }

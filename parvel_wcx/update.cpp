@@ -8,7 +8,7 @@
 #include "bsdos/volume_write.h"
 #include "common/file_handle.h"
 #include "common/file_ops.h"
-#include "common/file_times.h"
+#include "common/dos_time.h"
 #include "common/heap.h"
 #include "common/image_update.h"
 #include "common/string.h"
@@ -17,6 +17,8 @@
 #include "parvel_wcx/delete_volume.h"
 #include "parvel_wcx/listing.h"
 #include "parvel_wcx/pack_volume.h"
+
+namespace parvel {
 
 namespace {
 
@@ -34,7 +36,11 @@ class DiskSources : public PackSources {
   Status Open(const char* entry, File* out) override {
     Status status = SourcePath(entry);
     if (status.failed()) return status;
-    if (file_.Open(path_.CStr(), false, kOpenExisting, true, true, kMaxImageFileSize, Status::Plain(), false).failed())
+    if (file_
+            .Open(path_.CStr(), FileOptions::Reading()
+                                    .With(FileFlag::Sequential | FileFlag::Mapped)
+                                    .AtMost(kMaxImageFileSize, Status::Plain()))
+            .failed())
       return Status::Message(kCannotOpenSource);
     uint64_t lastWrite = 0;
     uint32_t dateTime = file_.GetTimes(nullptr, nullptr, &lastWrite) ? LocalDosTime(lastWrite) : 0;
@@ -89,7 +95,7 @@ Status ChangeImage(ImageUpdate& update, const NewImage* made, Change change) {
     // that is no image at all.
     bsdos::Volume original;
     Status status = bsdos::openVolume(original, const_cast<uint8_t*>(bytes), size, true);
-    if (status.ok()) status = bsdos::checkWritable(original);
+    if (status.ok()) status = bsdos::CheckWritable(original);
     if (status.failed()) return status;
   }
   fileHandle* copy = nullptr;
@@ -114,7 +120,7 @@ ImageUpdateRequest<char> RequestFor(const char* packedFile) {
 
 }  // namespace
 
-Status packFiles(const char* packedFile, const char* subPath, const char* srcPath, const char* addList, int flags,
+Status PackIntoImage(const char* packedFile, const char* subPath, const char* srcPath, const char* addList, int flags,
                  NewImageStep newImage) {
   ParvelConfig config;
   GetConfig(config);
@@ -125,7 +131,7 @@ Status packFiles(const char* packedFile, const char* subPath, const char* srcPat
   request.addList = addList;
   request.removeFolders = true;
   NewImage made;
-  Status status = updateImage(request, [&](ImageUpdate& update) {
+  Status status = UpdateImage(request, [&](ImageUpdate& update) {
     // A file that does not exist yet or is empty gets a new image.
     bool isNew = update.Image().Size() == 0;
     if (isNew) {
@@ -136,19 +142,21 @@ Status packFiles(const char* packedFile, const char* subPath, const char* srcPat
     DiskSources sources(srcPath);
     return ChangeImage(update, isNew ? &made : nullptr, [&](bsdos::Volume& volume) {
       if (made.createOnly) return Status::Success();
-      return packIntoVolume(volume, config, subPath, addList, flags, sources);
+      return PackIntoVolume(volume, config, subPath, addList, flags, sources);
     });
   });
   Free(made.bytes);
   return status;
 }
 
-Status deleteFiles(const char* packedFile, const char* deleteList) {
+Status DeleteFromImage(const char* packedFile, const char* deleteList) {
   ParvelConfig config;
   GetConfig(config);
-  return updateImage(RequestFor(packedFile), [&](ImageUpdate& update) {
+  return UpdateImage(RequestFor(packedFile), [&](ImageUpdate& update) {
     return ChangeImage(update, nullptr, [&](bsdos::Volume& volume) {
-      return deleteFromVolume(volume, config, deleteList);
+      return DeleteFromVolume(volume, config, deleteList);
     });
   });
 }
+
+}  // namespace parvel

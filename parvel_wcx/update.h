@@ -6,13 +6,17 @@
 #include "common/status.h"
 #include "parvel_wcx/new_image_step.h"
 
+namespace parvel {
+
 // Packs AddList into the image `packedFile` (see PackFiles). A file that does
 // not exist yet or is empty gets its image from `newImage`; a file created by
 // this call is removed again when the packing fails. With PK_PACK_MOVE_FILES
 // the sources are deleted once the image is written and closed, and not at all
 // when the user chose to create the image only.
-Status packFiles(const char* packedFile, const char* subPath, const char* srcPath, const char* addList, int flags,
+Status PackIntoImage(const char* packedFile, const char* subPath, const char* srcPath, const char* addList, int flags,
                  NewImageStep newImage);
 
 // Deletes the paths of DeleteList from the image (see DeleteFiles).
-Status deleteFiles(const char* packedFile, const char* deleteList);
+Status DeleteFromImage(const char* packedFile, const char* deleteList);
+
+}  // namespace parvel

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bsdos/volume.h"
+#include "common/string.h"
 #include "common/wdx.h"
 
 namespace parvel {
@@ -55,8 +56,8 @@ struct SectorCounts {
 
 SectorCounts CountSectors(const bsdos::Volume& volume) {
   SectorCounts counts;
-  for (uint32_t sector = 1; sector < bsdos::fatEntryCount(volume); ++sector) {
-    uint16_t entry = bsdos::fatEntry(volume, sector);
+  for (uint32_t sector = 1; sector < bsdos::FatEntryCount(volume); ++sector) {
+    uint16_t entry = bsdos::FatEntryOf(volume, sector);
     if (bsdos::FatEntry::IsFree(entry)) {
       ++counts.free;
     } else if (!bsdos::FatEntry::IsReserved(entry)) {
@@ -65,17 +66,6 @@ SectorCounts CountSectors(const bsdos::Volume& volume) {
     }
   }
   return counts;
-}
-
-char* AppendDecimal(char* at, uint32_t number) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  while (count > 0) *at++ = digits[--count];
-  return at;
 }
 
 char* AppendText(char* at, const char* text) {
@@ -89,11 +79,11 @@ int PutFormat(void* value, int maxlen, const uint8_t* boot, uint64_t size) {
   auto* text = static_cast<char*>(value);
   if (maxlen > 0) text[0] = 0;
   if (maxlen < kFormatMinBuffer) return ft_nosuchfield;
-  char* at = AppendDecimal(text, GetU16(boot + bsdos::BootSector::kTrackCount));
+  char* at = text + WriteDecimal(text, GetU16(boot + bsdos::BootSector::kTrackCount));
   *at++ = '*';
-  at = AppendDecimal(at, GetU16(boot + bsdos::BootSector::kSectorsPerTrack));
+  at += WriteDecimal(at, GetU16(boot + bsdos::BootSector::kSectorsPerTrack));
   *at++ = '*';
-  at = AppendDecimal(at, GetU16(boot + bsdos::BootSector::kSideCount));
+  at += WriteDecimal(at, GetU16(boot + bsdos::BootSector::kSideCount));
   if (size != bsdos::BootSector::DiskSectors(boot) * bsdos::kSectorSize)
     at = AppendText(at, size == bsdos::kMaxImageSize ? " (2.0Mb)" : " (?)");
   *at = 0;
@@ -102,21 +92,21 @@ int PutFormat(void* value, int maxlen, const uint8_t* boot, uint64_t size) {
 
 }  // namespace
 
-int contentDetectString(char* detectString, int maxlen) {
+int ContentDetectString(char* detectString, int maxlen) {
   static const char kDetect[] = "EXT=\"MBD\"";
   if (maxlen > 0) detectString[0] = 0;
   if (maxlen >= static_cast<int>(sizeof kDetect)) memcpy(detectString, kDetect, sizeof kDetect);
   return 0;
 }
 
-int contentSupportedField(int index, char* fieldName, char* units, int maxlen) {
+int ContentSupportedField(int index, char* fieldName, char* units, int maxlen) {
   if (maxlen > 0) units[0] = 0;
   if (index < 0 || index >= kFieldCount) return ft_nomorefields;
   CopyCut(fieldName, kFields[index].name, maxlen);
   return kFields[index].type;
 }
 
-int contentFieldValue(const uint8_t* bytes, uint64_t size, int index, void* value, int maxlen) {
+int ContentFieldValue(const uint8_t* bytes, uint64_t size, int index, void* value, int maxlen) {
   if (size > kMaxImageFileSize) return ft_fileerror;
   if (index == kImageSectors) {
     if (size < bsdos::kSectorSize || size % bsdos::kSectorSize != 0) return ft_nosuchfield;

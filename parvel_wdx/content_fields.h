@@ -12,13 +12,13 @@ constexpr uint64_t kMaxImageFileSize = 67108864;
 constexpr int kFormatMinBuffer = 28;
 
 // Writes the detect string (EXT="MBD") when it fits, else an empty string.
-int contentDetectString(char* detectString, int maxlen);
+int ContentDetectString(char* detectString, int maxlen);
 // Name and type of field `index` (0..7); 0 and the name left alone for any other.
-int contentSupportedField(int index, char* fieldName, char* units, int maxlen);
+int ContentSupportedField(int index, char* fieldName, char* units, int maxlen);
 // Field `index` of the file whose `size` bytes are at `bytes` (never read when
 // the file is refused): writes a 32-bit or 64-bit integer or the format text to
 // `value` and returns its field type, or -1 when the file is no readable image
 // for that field, the index is unknown or the text does not fit `maxlen` bytes.
-int contentFieldValue(const uint8_t* bytes, uint64_t size, int index, void* value, int maxlen);
+int ContentFieldValue(const uint8_t* bytes, uint64_t size, int index, void* value, int maxlen);
 
 }  // namespace parvel

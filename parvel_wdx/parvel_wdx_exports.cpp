@@ -15,10 +15,10 @@ template <typename Ch>
 int ValueOfFile(const Ch* fileName, int fieldIndex, void* fieldValue, int maxlen) {
   fileHandle image;
   // Files above the limit are closed again before they are mapped.
-  Status opened = image.Open(fileName, false, kOpenExisting, false, true, parvel::kMaxImageFileSize,
-                             Status::Plain(), false);
+  Status opened = image.Open(
+      fileName, FileOptions::Reading().With(FileFlag::Mapped).AtMost(parvel::kMaxImageFileSize, Status::Plain()));
   if (opened.failed()) return ft_fileerror;
-  int result = parvel::contentFieldValue(image.View(), image.Size(), fieldIndex, fieldValue, maxlen);
+  int result = parvel::ContentFieldValue(image.View(), image.Size(), fieldIndex, fieldValue, maxlen);
   (void)image.Close(true);
   return result;
 }
@@ -28,11 +28,11 @@ int ValueOfFile(const Ch* fileName, int fieldIndex, void* fieldValue, int maxlen
 extern "C" {
 
 int WDX_API ContentGetDetectString(char* detectString, int maxlen) {
-  return parvel::contentDetectString(detectString, maxlen);
+  return parvel::ContentDetectString(detectString, maxlen);
 }
 
 int WDX_API ContentGetSupportedField(int fieldIndex, char* fieldName, char* units, int maxlen) {
-  return parvel::contentSupportedField(fieldIndex, fieldName, units, maxlen);
+  return parvel::ContentSupportedField(fieldIndex, fieldName, units, maxlen);
 }
 
 int WDX_API ContentGetValueW(HostWideChar* fileName, int fieldIndex, int, void* fieldValue, int maxlen, int) {

@@ -16,6 +16,8 @@ packages=(
   llvm                                   # llvm-profdata, llvm-cov: make coverage, make fuzz-coverage
   doublecmd-gtk openbox xdotool xclip    # a real host for the Linux builds, driven under Xvfb
   python3 imagemagick                    # its test driver; pictures of its window (import)
+  fuse-emulator-sdl opense-basic         # a Spectrum to load our tapes: FUSE, a free 48K ROM
+  zmakebas                               # the BASIC programs it runs
 )
 
 missing=()

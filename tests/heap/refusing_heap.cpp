@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstddef>
 
+#include "tests/native/heap_hook.h"
+
 namespace {
 
 constexpr int64_t kServeAll = -1;
@@ -18,25 +20,16 @@ bool Refuse() {
 
 }  // namespace
 
-// os::HeapAllocZero and os::HeapReAllocZero, redirected here by the linker.
-extern "C" void* __real__ZN2os13HeapAllocZeroEm(size_t bytes);
-extern "C" void* __real__ZN2os15HeapReAllocZeroEPvmm(void* block, size_t oldBytes, size_t newBytes);
-
-extern "C" void* __wrap__ZN2os13HeapAllocZeroEm(size_t bytes) {
-  return Refuse() ? nullptr : __real__ZN2os13HeapAllocZeroEm(bytes);
-}
-extern "C" void* __wrap__ZN2os15HeapReAllocZeroEPvmm(void* block, size_t oldBytes, size_t newBytes) {
-  return Refuse() ? nullptr : __real__ZN2os15HeapReAllocZeroEPvmm(block, oldBytes, newBytes);
-}
-
 namespace refusing_heap {
 
 void Arm(uint32_t refuseAt) {
   gRefused = false;
   gLeft = refuseAt;
+  gNativeHeapRefuses = Refuse;
 }
 
 bool Disarm() {
+  gNativeHeapRefuses = nullptr;
   gLeft = kServeAll;
   return gRefused.exchange(false);
 }

@@ -1,7 +1,6 @@
 // Refuses one chosen allocation of the guarded heap, as a full address space
-// would. Programs that link the refusing_heap library have the heap's requests
-// to the system passed through here (the linker's --wrap); nothing is refused
-// until Arm is called.
+// would: the native stand-in heap asks it before serving each request
+// (tests/native/heap_hook.h) from Arm until Disarm.
 #pragma once
 #include <cstdint>
 

@@ -165,7 +165,7 @@ TEST(FileHandle, EmptyFilesMapToTheMarker) {
   std::string path = folder.Path("empty");
   it::WriteFileBytes(path, {});
   fileHandle file;
-  ASSERT_TRUE(file.Open(path.c_str(), false, kOpenExisting, false, true, kNoSizeLimit, Status::Plain(), false).ok());
+  ASSERT_TRUE(file.Open(path.c_str(), FileOptions::Reading().With(FileFlag::Mapped)).ok());
   EXPECT_TRUE(file.IsEmptyMapping());
   EXPECT_EQ(reinterpret_cast<uintptr_t>(file.View()), 1u);
   EXPECT_EQ(file.MappedSize(), 0u);
@@ -178,7 +178,7 @@ TEST(FileHandle, MapsWholeFilesAndReadsSeeksAndWrites) {
   std::string path = folder.Path("data");
   it::WriteFileBytes(path, {10, 20, 30, 40});
   fileHandle file;
-  ASSERT_TRUE(file.Open(path.c_str(), false, kOpenExisting, true, true, kNoSizeLimit, Status::Plain(), false).ok());
+  ASSERT_TRUE(file.Open(path.c_str(), FileOptions::Reading().With(FileFlag::Sequential | FileFlag::Mapped)).ok());
   ASSERT_EQ(file.Size(), 4u);
   EXPECT_EQ(file.View()[2], 30);
   uint8_t two[2];
@@ -189,7 +189,7 @@ TEST(FileHandle, MapsWholeFilesAndReadsSeeksAndWrites) {
   EXPECT_FALSE(file.Read(two, 2));  // only one byte left: a short read fails
   EXPECT_TRUE(file.Close(true).ok());
 
-  ASSERT_TRUE(file.Open(path.c_str(), true, kOpenExisting, false, false, kNoSizeLimit, Status::Plain(), false).ok());
+  ASSERT_TRUE(file.Open(path.c_str(), FileOptions::Writing(kOpenExisting)).ok());
   EXPECT_TRUE(file.SeekToEnd());
   EXPECT_TRUE(file.Write("\x32", 1));
   EXPECT_TRUE(file.Close(true).ok());
@@ -200,14 +200,14 @@ TEST(FileHandle, CreatedOnlyWhenCreateAlwaysMadeTheFile) {
   it::ScratchFolder folder;
   std::string path = folder.Path("made");
   fileHandle file;
-  ASSERT_TRUE(file.Open(path.c_str(), true, kCreateAlways, false, false, kNoSizeLimit, Status::Plain(), false).ok());
+  ASSERT_TRUE(file.Open(path.c_str(), FileOptions::Writing(kCreateAlways)).ok());
   EXPECT_TRUE(file.Created());
   EXPECT_TRUE(file.Close(true).ok());
-  ASSERT_TRUE(file.Open(path.c_str(), true, kCreateAlways, false, false, kNoSizeLimit, Status::Plain(), false).ok());
+  ASSERT_TRUE(file.Open(path.c_str(), FileOptions::Writing(kCreateAlways)).ok());
   EXPECT_FALSE(file.Created());
   EXPECT_TRUE(file.Close(true).ok());
   // CREATE_NEW never counts as created, and fails with 16 over an existing file.
-  Status again = file.Open(path.c_str(), true, kCreateNew, false, false, kNoSizeLimit, Status::Plain(), false);
+  Status again = file.Open(path.c_str(), FileOptions::Writing(kCreateNew));
   EXPECT_EQ(again.hostCode, E_ECREATE);
   EXPECT_EQ(file.LastError(), static_cast<uint32_t>(ERROR_FILE_EXISTS));
 }
@@ -217,8 +217,8 @@ TEST(FileHandle, KeepsTheFirstOsErrorAndRefusesASecondOpen) {
   std::string path = folder.Path("one");
   it::WriteFileBytes(path, {1});
   fileHandle file;
-  ASSERT_TRUE(file.Open(path.c_str(), false, kOpenExisting, false, false, kNoSizeLimit, Status::Plain(), false).ok());
-  Status second = file.Open(path.c_str(), false, kOpenExisting, false, false, kNoSizeLimit, Status::Plain(), false);
+  ASSERT_TRUE(file.Open(path.c_str(), FileOptions::Reading()).ok());
+  Status second = file.Open(path.c_str(), FileOptions::Reading());
   EXPECT_EQ(second.flags, StatusFailed | StatusShow);
   EXPECT_STREQ(second.text(), "Error 2834 (fileHandle already opened)");
   EXPECT_FALSE(file.Seek(-1));
@@ -238,11 +238,17 @@ TEST(FileHandle, DeleteOnCloseUnlessKept) {
   std::string kept = folder.Path("kept"), dropped = folder.Path("dropped"), destroyed = folder.Path("destroyed");
   {
     fileHandle file;
-    ASSERT_TRUE(file.Open(kept.c_str(), true, kCreateNew, true, false, kNoSizeLimit, Status::Plain(), true).ok());
+    ASSERT_TRUE(
+        file.Open(kept.c_str(), FileOptions::Writing(kCreateNew).With(FileFlag::Sequential | FileFlag::DeleteOnClose))
+            .ok());
     EXPECT_TRUE(file.Close(true).ok());
-    ASSERT_TRUE(file.Open(dropped.c_str(), true, kCreateNew, true, false, kNoSizeLimit, Status::Plain(), true).ok());
+    ASSERT_TRUE(file.Open(dropped.c_str(),
+                          FileOptions::Writing(kCreateNew).With(FileFlag::Sequential | FileFlag::DeleteOnClose))
+                    .ok());
     EXPECT_TRUE(file.Close(false).ok());
-    ASSERT_TRUE(file.Open(destroyed.c_str(), true, kCreateNew, true, false, kNoSizeLimit, Status::Plain(), true).ok());
+    ASSERT_TRUE(file.Open(destroyed.c_str(),
+                          FileOptions::Writing(kCreateNew).With(FileFlag::Sequential | FileFlag::DeleteOnClose))
+                    .ok());
   }  // destroyed while open: closed and deleted
   EXPECT_TRUE(it::FileExists(kept));
   EXPECT_FALSE(it::FileExists(dropped));
@@ -253,7 +259,7 @@ TEST(FileHandle, DeleteOnCloseUnlessKept) {
   std::string readOnly = folder.Path("read-only");
   it::WriteFileBytes(readOnly, {1});
   SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
-  ASSERT_TRUE(file.Open(readOnly.c_str(), false, kOpenExisting, false, false, kNoSizeLimit, Status::Plain(), true).ok());
+  ASSERT_TRUE(file.Open(readOnly.c_str(), FileOptions::Reading().With(FileFlag::DeleteOnClose)).ok());
   EXPECT_EQ(file.Close(false).hostCode, E_ECLOSE);
   EXPECT_EQ(file.LastError(), static_cast<uint32_t>(ERROR_ACCESS_DENIED));
   EXPECT_TRUE(it::FileExists(readOnly));
@@ -265,12 +271,14 @@ TEST(FileHandle, TooLargeFilesReturnTheCallersStatusAndAreClosed) {
   it::WriteFileBytes(path, std::vector<uint8_t>(100, 7));
   fileHandle file;
   Status tooLarge = Status::Code(E_UNKNOWN_FORMAT);
-  Status opened = file.Open(path.c_str(), false, kOpenExisting, false, true, 99, tooLarge, false);
+  Status opened = file.Open(path.c_str(), FileOptions::Reading().With(FileFlag::Mapped).AtMost(99, tooLarge));
   EXPECT_EQ(opened.hostCode, E_UNKNOWN_FORMAT);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_TRUE(DeleteFileA(path.c_str()));  // no handle was left open
   // A file that CREATE_ALWAYS made and that fails is deleted again when asked.
-  Status made = file.Open(path.c_str(), true, kCreateAlways, false, false, 0, Status::Code(E_EWRITE), true);
+  Status made =
+      file.Open(path.c_str(),
+                FileOptions::Writing(kCreateAlways).With(FileFlag::DeleteOnClose).AtMost(0, Status::Code(E_EWRITE)));
   EXPECT_TRUE(made.ok());  // 0 bytes is not above 0
   EXPECT_TRUE(file.Close(false).ok());
   EXPECT_FALSE(it::FileExists(path));
@@ -280,8 +288,8 @@ TEST(FileHandle, WidePaths) {
   it::ScratchFolder folder;
   std::wstring path = host::FromUtf8(folder.Path("\xC3\xA9t\xC3\xA9.bin"));
   fileHandle file;
-  ASSERT_TRUE(file.Open(reinterpret_cast<const char16_t*>(path.c_str()), true, kCreateNew, false, false,
-                        kNoSizeLimit, Status::Plain(), true)
+  ASSERT_TRUE(file.Open(reinterpret_cast<const char16_t*>(path.c_str()),
+                        FileOptions::Writing(kCreateNew).With(FileFlag::DeleteOnClose))
                   .ok());
   EXPECT_TRUE(file.Write("abc", 3));
   EXPECT_TRUE(file.Close(false).ok());  // deleted through the wide path

@@ -1,71 +1,97 @@
-// The dialog framework where it really runs: a dialog of this program's own
-// resources shown modally over the host window from a worker thread, driven
-// through window messages.
+// The dialog layer's Windows back end where it really runs: a dialog of this
+// program's own resources, driven by a DialogLogic, shown modally over the host
+// window from a worker thread and driven through window messages.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <set>
 
-#include "common/dialog.h"
+#include "common/dialog_logic.h"
 #include "tests/integration/support.h"
 
 namespace {
 
+constexpr int kTemplate = 900, kMissingTemplate = 977;
 constexpr int kEdit = 901, kTabList = 902, kPlainList = 903;
 
-// Fills the edit during OnInit, before it is ready: the EN_CHANGE that this
-// sends must not be acted on.
-class TestDialog : public Dialog<900> {
+// What the window procedures of this thread are sent: the logic cannot see
+// the notices the back end keeps from it, so they are counted here.
+thread_local int gCommandsSent = 0;
+thread_local HWND gCommandWindow = nullptr;
+
+LRESULT CALLBACK CountCommands(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && message->message == WM_COMMAND) {
+    ++gCommandsSent;
+    gCommandWindow = message->hwnd;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+HFONT FontOf(HWND dialog, int id) { return reinterpret_cast<HFONT>(SendDlgItemMessageW(dialog, id, WM_GETFONT, 0, 0)); }
+
+// Fills the edit while the dialog opens: the EN_CHANGE that this sends must
+// not reach the logic. The message line is bold, and gets its font back when
+// the dialog closes.
+class TestLogic : public DialogLogic {
  public:
-  int commandsBeforeReady = 0;
+  int commandsWhileFilling = 0;  // sent to the dialog while Init filled it
   int changesActedOn = 0;
-  FontHandle lineFontBefore = nullptr;
-  FontHandle lineFontAfterClose = nullptr;
-  FontHandle bold = nullptr;
+  HWND dialog = nullptr;
+  HFONT dialogFont = nullptr;
+  HFONT bold = nullptr;
+  HFONT lineFontAfterClose = nullptr;
+  size_t wholeLength = 0;
   struct {
     char field[8];
     char after[8];  // must stay untouched by a read into `field`
   } read = {{}, {'g', 'u', 'a', 'r', 'd', '!', '!', 0}};
 
-  bool OnInit(uintptr_t, intptr_t) override {
-    lineFontBefore = reinterpret_cast<FontHandle>(SendItem(kMessageLineId, WM_GETFONT, 0, 0));
-    MakeMessageLineBold();
-    bold = boldFont;
-    SetItemText(kEdit, "filled while not ready");
-    ready = true;
-    return true;
+  bool BoldMessageLine() const override { return true; }
+
+  void Init(DialogControls& c) override {
+    gCommandsSent = 0;
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, CountCommands, nullptr, GetCurrentThreadId());
+    c.SetText(kEdit, "filled while not ready");
+    UnhookWindowsHookEx(hook);
+    commandsWhileFilling = gCommandsSent;
+    dialog = gCommandWindow;
+    dialogFont = FontOf(dialog, kEdit);
+    bold = FontOf(dialog, kMessageLineId);
   }
 
-  bool OnMessage(uint32_t message, uintptr_t wParam, intptr_t) override {
-    if (message != WM_COMMAND) return false;
-    if (!ready) {
-      ++commandsBeforeReady;
-      return false;
-    }
-    int id = CommandId(wParam);
-    if (id == kEdit && Notification(wParam) == EN_CHANGE) {
+  void Command(DialogControls& c, int id, DialogNotice notice) override {
+    if (id == kEdit && notice == DialogNotice::Changed) {
       ++changesActedOn;
       memset(read.field, 'x', sizeof read.field);  // stale bytes the read must clear
-      ReadItemText(kEdit, read.field, sizeof read.field);
-    } else if (id == IDOK || id == IDCANCEL) {
-      CloseWith(id);
-      lineFontAfterClose = reinterpret_cast<FontHandle>(SendItem(kMessageLineId, WM_GETFONT, 0, 0));
+      wholeLength = c.ReadText(kEdit, read.field, sizeof read.field);
+    } else if (id == kDialogOk || id == kDialogCancel) {
+      c.Close(id);
+      lineFontAfterClose = FontOf(dialog, kMessageLineId);
     }
-    return true;
   }
 };
 
-intptr_t ShowOnWorker(DialogBase& dialog, const std::function<intptr_t()>& show, host::BoxLog& log) {
+// Ends with OK or Cancel, and does nothing else.
+class PlainLogic : public DialogLogic {
+ public:
+  void Init(DialogControls&) override {}
+  void Command(DialogControls& c, int id, DialogNotice) override {
+    if (id == kDialogOk || id == kDialogCancel) c.Close(id);
+  }
+};
+
+intptr_t ShowOnWorker(int templateId, DialogLogic& logic, host::BoxLog& log) {
   intptr_t result = -7;
-  host::CallResult call = host::RunOnWorker([&] { result = show(); }, log);
+  host::CallResult call = host::RunOnWorker(
+      [&] { result = ShowDialog(templateId, logic, host::HostWindow(), GetModuleHandleW(nullptr)); }, log);
   EXPECT_FALSE(call.timedOut);
   EXPECT_FALSE(call.threadEnded);
-  (void)dialog;
   return result;
 }
 
 TEST(DialogFramework, ModalOverTheHostWindowWithItsConventions) {
-  TestDialog dialog;
+  TestLogic logic;
   host::BoxLog log;
   bool driven = false;
   log.onDialog = [&](host::DialogDriver& driver) {
@@ -78,18 +104,18 @@ TEST(DialogFramework, ModalOverTheHostWindowWithItsConventions) {
     driver.SetText(kEdit, "a text far longer than eight characters");
     EXPECT_TRUE(driver.Click(IDOK));
   };
-  intptr_t result = ShowOnWorker(
-      dialog, [&] { return dialog.Show(host::HostWindow(), GetModuleHandleW(nullptr)); }, log);
+  intptr_t result = ShowOnWorker(kTemplate, logic, log);
   ASSERT_TRUE(driven);
   EXPECT_EQ(result, IDOK);
-  EXPECT_GE(dialog.commandsBeforeReady, 1) << "the edit's change during OnInit reached the dialog";
-  EXPECT_EQ(dialog.changesActedOn, 1) << "only the change made once ready is acted on";
-  EXPECT_STREQ(dialog.read.field, "a text ");
-  EXPECT_EQ(std::string(dialog.read.after), "guard!!");
-  EXPECT_EQ(dialog.lineFontAfterClose, dialog.lineFontBefore) << "the message line gets its font back";
-  EXPECT_EQ(dialog.boldFont, nullptr);
+  EXPECT_GE(logic.commandsWhileFilling, 1) << "the edit's change while the dialog opened reached the dialog";
+  EXPECT_EQ(logic.changesActedOn, 1) << "only the change made once the dialog is open reaches the logic";
+  EXPECT_STREQ(logic.read.field, "a text ");
+  EXPECT_EQ(std::string(logic.read.after), "guard!!");
+  EXPECT_EQ(logic.wholeLength, strlen("a text far longer than eight characters")) << "the whole length told";
+  EXPECT_NE(logic.bold, logic.dialogFont);
+  EXPECT_EQ(logic.lineFontAfterClose, logic.dialogFont) << "the message line gets its font back";
   LOGFONTW font;
-  EXPECT_EQ(GetObjectW(reinterpret_cast<HFONT>(dialog.bold), sizeof font, &font), 0) << "bold font deleted";
+  EXPECT_EQ(GetObjectW(logic.bold, sizeof font, &font), 0) << "bold font deleted";
   EXPECT_EQ(log.dialogsLeftOpen, 0);
 }
 
@@ -127,7 +153,7 @@ std::vector<uint32_t> PngPixels(const std::vector<uint8_t>& file, uint32_t* widt
 TEST(DialogFramework, APictureShowsTheDialogAsDrawn) {
   it::ScratchFolder scratch;
   std::string path = scratch.Path("dialog.png");
-  TestDialog dialog;
+  TestLogic logic;
   host::BoxLog log;
   RECT frame = {};
   bool saved = false;
@@ -136,7 +162,7 @@ TEST(DialogFramework, APictureShowsTheDialogAsDrawn) {
     saved = driver.SavePicture(path);
     driver.Click(IDCANCEL);
   };
-  ShowOnWorker(dialog, [&] { return dialog.Show(host::HostWindow(), GetModuleHandleW(nullptr)); }, log);
+  ShowOnWorker(kTemplate, logic, log);
   ASSERT_TRUE(saved);
   uint32_t width = 0, height = 0;
   std::vector<uint32_t> pixels = PngPixels(it::ReadFileBytes(path), &width, &height);
@@ -148,40 +174,28 @@ TEST(DialogFramework, APictureShowsTheDialogAsDrawn) {
 }
 
 TEST(DialogFramework, CancelAndAMissingTemplateAreNotAcceptance) {
-  TestDialog dialog;
+  TestLogic logic;
   host::BoxLog log;
   log.onDialog = [](host::DialogDriver& driver) { EXPECT_TRUE(driver.Click(IDCANCEL)); };
-  EXPECT_EQ(ShowOnWorker(dialog, [&] { return dialog.Show(host::HostWindow(), GetModuleHandleW(nullptr)); }, log),
-            IDCANCEL);
+  EXPECT_EQ(ShowOnWorker(kTemplate, logic, log), IDCANCEL);
 
-  struct Missing : Dialog<977> {
-    bool OnInit(uintptr_t, intptr_t) override { return true; }
-    bool OnMessage(uint32_t, uintptr_t, intptr_t) override { return false; }
-  } missing;
+  PlainLogic missing;
   host::BoxLog quiet;
-  intptr_t result =
-      ShowOnWorker(missing, [&] { return missing.Show(host::HostWindow(), GetModuleHandleW(nullptr)); }, quiet);
-  EXPECT_LE(result, 0);
+  EXPECT_LE(ShowOnWorker(kMissingTemplate, missing, quiet), 0);
   EXPECT_TRUE(quiet.boxes.empty());
 }
 
 // OK opens a second dialog over this one, as an about box opens over a
 // configuration dialog; the driver gets both.
 TEST(DialogFramework, ADialogOpenedFromADialogIsDrivenToo) {
-  struct Opener : Dialog<900> {
+  struct Opener : PlainLogic {
     intptr_t innerResult = -7;
-    bool OnInit(uintptr_t, intptr_t) override {
-      ready = true;
-      return true;
-    }
-    bool OnMessage(uint32_t message, uintptr_t wParam, intptr_t) override {
-      if (message != WM_COMMAND || !ready) return false;
-      if (CommandId(wParam) == IDOK) {
-        TestDialog inner;
-        innerResult = inner.Show(window, module);
-        CloseWith(IDOK);
+    void Command(DialogControls& c, int id, DialogNotice notice) override {
+      if (id == kDialogOk) {
+        TestLogic inner;
+        innerResult = c.Nested(kTemplate, inner);
       }
-      return true;
+      PlainLogic::Command(c, id, notice);
     }
   } opener;
   host::BoxLog log;
@@ -198,15 +212,14 @@ TEST(DialogFramework, ADialogOpenedFromADialogIsDrivenToo) {
       EXPECT_TRUE(driver.Click(IDCANCEL));
     }
   };
-  intptr_t result =
-      ShowOnWorker(opener, [&] { return opener.Show(host::HostWindow(), GetModuleHandleW(nullptr)); }, log);
+  intptr_t result = ShowOnWorker(kTemplate, opener, log);
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(opener.innerResult, IDCANCEL);
   EXPECT_EQ(seen.size(), 2u);
   EXPECT_EQ(log.dialogsLeftOpen, 0);
 }
 
-// Runs `fill` on the dialog's lists, then FitListBoxExtent on `list`.
+// The lines of `list`, then FitListWidth on it.
 struct ExtentCase {
   int list;
   std::vector<std::string> lines;
@@ -220,29 +233,22 @@ TEST(DialogFramework, ListBoxExtentFitsTheLongestLine) {
   };
   auto measure = [&](const ExtentCase& c) {
     Measured measured{false, -1};
-    struct Lists : Dialog<900> {
+    struct Lists : PlainLogic {
       const ExtentCase* c;
       Measured* out;
-      bool OnInit(uintptr_t, intptr_t) override {
-        for (const std::string& line : c->lines)
-          SendDlgItemMessageA(reinterpret_cast<HWND>(window), c->list, LB_ADDSTRING, 0,
-                              reinterpret_cast<LPARAM>(line.c_str()));
-        out->fitted = FitListBoxExtent(Item(c->list));
-        out->extent = static_cast<int>(SendItem(c->list, LB_GETHORIZONTALEXTENT, 0, 0));
-        ready = true;
-        return true;
+      void Init(DialogControls& controls) override {
+        for (const std::string& line : c->lines) controls.ListAdd(c->list, line.c_str());
+        out->fitted = controls.FitListWidth(c->list);
       }
-      bool OnMessage(uint32_t message, uintptr_t wParam, intptr_t) override {
-        if (message != WM_COMMAND || !ready) return false;
-        if (CommandId(wParam) == IDCANCEL) CloseWith(IDCANCEL);
-        return true;
-      }
-    } dialog;
-    dialog.c = &c;
-    dialog.out = &measured;
+    } logic;
+    logic.c = &c;
+    logic.out = &measured;
     host::BoxLog log;
-    log.onDialog = [](host::DialogDriver& driver) { driver.Click(IDCANCEL); };
-    ShowOnWorker(dialog, [&] { return dialog.Show(host::HostWindow(), GetModuleHandleW(nullptr)); }, log);
+    log.onDialog = [&](host::DialogDriver& driver) {
+      measured.extent = static_cast<int>(SendDlgItemMessageW(driver.window(), c.list, LB_GETHORIZONTALEXTENT, 0, 0));
+      driver.Click(IDCANCEL);
+    };
+    ShowOnWorker(kTemplate, logic, log);
     return measured;
   };
 

@@ -52,7 +52,7 @@ host::WcxWalk Walk(const Gostra& gostra, const std::string& image, host::BoxLog&
   host::WalkOptions options;
   options.decide = decide;
   options.openMode = openMode;
-  options.maxRepeats = 3;  // a refused DestPath still moves on to the next entry
+  options.maxRepeats = 3;  // a refused DestPath leaves the plug-in on its entry, which comes again
   return host::Walk(gostra.plugin(), image, options, log);
 }
 
@@ -412,7 +412,8 @@ TEST(GostraExtraction, TheHobetaLimitAndOtherRefusals) {
   EXPECT_EQ(walk.processResults, (std::vector<int>{E_ECREATE, E_ECREATE, E_ECREATE}));
   EXPECT_EQ(Boxes(missing), "");
 
-  // A DestPath is refused with a box; the plug-in goes on with the next entry.
+  // A DestPath is refused with a box; the plug-in stays on that entry, so the
+  // next call acts on it again.
   host::BoxLog again;
   int calls = 0;
   walk = Walk(Defaults(), image, again, [&](const host::WcxEntry& entry) {
@@ -420,8 +421,9 @@ TEST(GostraExtraction, TheHobetaLimitAndOtherRefusals) {
     if (action.operation == PK_EXTRACT) action.destPath = folder.path();
     return action;
   }, PK_OM_EXTRACT);
-  EXPECT_EQ(Names(walk), (std::vector<std::string>{"000!   FITS.C", "001!   LARGE.C", "002!   data1"}));
-  EXPECT_EQ(walk.processResults, (std::vector<int>{E_NOT_SUPPORTED, 0, 0}));
+  EXPECT_EQ(Names(walk),
+            (std::vector<std::string>{"000!   FITS.C", "000!   FITS.C", "001!   LARGE.C", "002!   data1"}));
+  EXPECT_EQ(walk.processResults, (std::vector<int>{E_NOT_SUPPORTED, 0, 0, 0}));
   EXPECT_EQ(Boxes(again), "[Gostra error] DestPath is not null.\\nPlease report this error to plugin author.\n");
   EXPECT_FALSE(it::FileExists(folder.Path("000!   FITS.C")));
 }

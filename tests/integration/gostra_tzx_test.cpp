@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/fixtures/tzx_builder.h"
+#include "tests/integration/gostra_calls.h"
 #include "tests/integration/gostra_hooks.h"
 #include "tests/integration/gostra_outside.h"
 #include "tests/integration/support.h"
@@ -29,29 +30,16 @@ using fixtures::TzxFromTap;
 using fixtures::TzxPureData;
 using fixtures::TzxStandard;
 using fixtures::TzxTurbo;
+using gostra_it::Boxes;
+using gostra_it::Defaults;
+using gostra_it::Delete;
+using gostra_it::FilesIn;
 using gostra_it::GostraCopy;
+using gostra_it::Outcome;
+using gostra_it::Pack;
 using gostra_it::WindowsPathOf;
 
 std::wstring Wide(const std::string& utf8) { return host::FromUtf8(utf8); }
-
-std::string Boxes(const host::BoxLog& log) {
-  std::string text;
-  for (const auto& box : log.boxes) text += host::FormatBox(box) + "\n";
-  return text;
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(Wide(folder + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(host::ToUtf8(found.cFileName));
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // A tape listed and every entry extracted (or tested, when it cannot be) into
 // `folder`: what the file manager shows and what the user gets.
@@ -161,36 +149,6 @@ TEST(GostraTzx, SampleTapesConvertedByTapeconvListAndExtractAsTheTap) {
   FindClose(search);
   EXPECT_GE(converted, 12u);
   EXPECT_EQ(refused, 2u);  // the tape with trailing garbage, and the 4 bytes that are no tape
-}
-
-struct Outcome {
-  int code = -1;
-  std::string boxes;
-};
-
-Outcome Pack(const GostraCopy& gostra, const std::string& image, const std::string& folder,
-             const std::vector<std::string>& names, int flags = 0) {
-  host::PackRequest request;
-  request.image = image;
-  request.srcPath = folder + "\\";
-  request.names = names;
-  request.flags = flags;
-  host::BoxLog log;
-  host::CallOutcome outcome = host::Pack(gostra.plugin(), request, log);
-  EXPECT_FALSE(outcome.call.threadEnded);
-  return {outcome.result, Boxes(log)};
-}
-
-Outcome Delete(const GostraCopy& gostra, const std::string& image, const std::vector<std::string>& names) {
-  host::BoxLog log;
-  host::CallOutcome outcome = host::Delete(gostra.plugin(), image, names, false, log);
-  EXPECT_FALSE(outcome.call.threadEnded);
-  return {outcome.result, Boxes(log)};
-}
-
-const GostraCopy& Defaults() {
-  static GostraCopy defaults;
-  return defaults;
 }
 
 // Sources of every kind, packed into a new TZX tape and into a new TAP tape:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/fixtures/tap_builder.h"
+#include "tests/integration/gostra_calls.h"
 #include "tests/integration/gostra_hooks.h"
 #include "tests/integration/gostra_outside.h"
 #include "tests/integration/support.h"
@@ -25,48 +26,18 @@ using fixtures::Pattern;
 using fixtures::TapBlock;
 using fixtures::TapData;
 using fixtures::TapHeader;
+using gostra_it::Boxes;
+using gostra_it::Defaults;
+using gostra_it::Delete;
+using gostra_it::FilesIn;
 using gostra_it::GostraCopy;
+using gostra_it::Outcome;
+using gostra_it::Pack;
 
 constexpr uint64_t kHeaderlessMarker = 120906609480000000ull;
 uint64_t Stamp(uint32_t low, uint32_t high) { return 120047616000100000ull + 200000ull * (low | uint64_t{high} << 16); }
 
 std::wstring Wide(const std::string& utf8) { return host::FromUtf8(utf8); }
-
-const GostraCopy& Defaults() {
-  static GostraCopy defaults;
-  return defaults;
-}
-
-std::string Boxes(const host::BoxLog& log) {
-  std::string text;
-  for (const auto& box : log.boxes) text += host::FormatBox(box) + "\n";
-  return text;
-}
-
-struct Outcome {
-  int code = -1;
-  std::string boxes;
-};
-
-Outcome Pack(const GostraCopy& gostra, const std::string& image, const std::string& folder,
-             const std::vector<std::string>& names, int flags = 0) {
-  host::PackRequest request;
-  request.image = image;
-  request.srcPath = folder + "\\";
-  request.names = names;
-  request.flags = flags;
-  host::BoxLog log;
-  host::CallOutcome outcome = host::Pack(gostra.plugin(), request, log);
-  EXPECT_FALSE(outcome.call.threadEnded);
-  return {outcome.result, Boxes(log)};
-}
-
-Outcome Delete(const GostraCopy& gostra, const std::string& image, const std::vector<std::string>& names) {
-  host::BoxLog log;
-  host::CallOutcome outcome = host::Delete(gostra.plugin(), image, names, false, log);
-  EXPECT_FALSE(outcome.call.threadEnded);
-  return {outcome.result, Boxes(log)};
-}
 
 // A call that must succeed quietly, and whose tape the outside readers read as we do.
 void PackOk(const GostraCopy& gostra, const std::string& image, const std::string& folder,
@@ -81,20 +52,6 @@ void DeleteOk(const GostraCopy& gostra, const std::string& image, const std::vec
   ASSERT_EQ(outcome.code, 0) << outcome.boxes;
   EXPECT_EQ(outcome.boxes, "");
   if (it::FileSize(image) != 0) gostra_it::ExpectOutsideReadersAgree(image);
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(Wide(folder + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::string name = host::ToUtf8(found.cFileName);
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(name);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Every entry of a tape extracted into `folder` under its listed name: the

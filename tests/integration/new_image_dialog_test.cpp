@@ -216,13 +216,13 @@ TEST(NewImageDialog, ATemplateIsCheckedBeforeTheDialogCloses) {
   ASSERT_TRUE(workspace.loaded);
 
   // The image built from the loaded template on the chosen format.
-  std::vector<uint8_t> image(bsdos::newImageBytes(bsdos::diskFormat(7), workspace.analysis));
+  std::vector<uint8_t> image(bsdos::NewImageBytes(bsdos::DiskFormatOf(7), workspace.analysis));
   ASSERT_EQ(image.size(), 2097152u);
-  ASSERT_TRUE(bsdos::buildNewImage(workspace, run.choice, image.data()).ok());
+  ASSERT_TRUE(bsdos::BuildNewImage(workspace, run.choice, image.data()).ok());
   bsdos::Volume volume;
   EXPECT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok());
-  EXPECT_EQ(bsdos::fatEntry(volume, 2040), 0x8001);
-  EXPECT_TRUE(bsdos::closeTemplate(workspace).ok());
+  EXPECT_EQ(bsdos::FatEntryOf(volume, 2040), 0x8001);
+  EXPECT_TRUE(bsdos::CloseTemplate(workspace).ok());
 }
 
 TEST(NewImageDialog, TemplatesFolderMissingOrEmpty) {
@@ -259,19 +259,19 @@ TEST(NewImageDialog, ATemplateAloneOrAFormatAloneBuildsItsImage) {
   ASSERT_EQ(run.result, kCreateOnly);
   ASSERT_TRUE(workspace.loaded);
   std::vector<uint8_t> tree = TreeImage();
-  std::vector<uint8_t> image(bsdos::newImageBytes(nullptr, workspace.analysis));
+  std::vector<uint8_t> image(bsdos::NewImageBytes(nullptr, workspace.analysis));
   ASSERT_EQ(image.size(), tree.size());
-  ASSERT_TRUE(bsdos::buildNewImage(workspace, run.choice, image.data()).ok());
+  ASSERT_TRUE(bsdos::BuildNewImage(workspace, run.choice, image.data()).ok());
   for (size_t at = 1024; at < image.size(); ++at)
     if (image[at] != tree[at]) FAIL() << "byte " << at << " differs from the template";
-  EXPECT_TRUE(bsdos::closeTemplate(workspace).ok());
+  EXPECT_TRUE(bsdos::CloseTemplate(workspace).ok());
 
   NewImageChoice blank = Choice(5);
-  std::vector<uint8_t> formatted(bsdos::newImageBytes(bsdos::diskFormat(5), workspace.analysis));
-  ASSERT_TRUE(bsdos::buildNewImage(workspace, blank, formatted.data()).ok());
+  std::vector<uint8_t> formatted(bsdos::NewImageBytes(bsdos::DiskFormatOf(5), workspace.analysis));
+  ASSERT_TRUE(bsdos::BuildNewImage(workspace, blank, formatted.data()).ok());
   EXPECT_EQ(formatted.size(), 2046u * 1024);
   NewImageChoice nothing = Choice(0);
-  EXPECT_STREQ(bsdos::buildNewImage(workspace, nothing, formatted.data()).text(), "Error 2344");
+  EXPECT_STREQ(bsdos::BuildNewImage(workspace, nothing, formatted.data()).text(), "Error 2344");
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "tests/fixtures/mbd_image.h"
 #include "tests/integration/config_dialog_support.h"
 
+using namespace parvel;
+
 namespace {
 
 using fixtures::MbdBuilder;
@@ -349,7 +351,7 @@ TEST(ParvelConfigDialog, NewImageChoicesStoredWhileItIsOpenSurviveItsOk) {
   };
   host::RunHere(
       [&] {
-        runConfigDialog(reinterpret_cast<WindowHandle>(host::HostWindow()),
+        RunConfigDialog(reinterpret_cast<WindowHandle>(host::HostWindow()),
                         reinterpret_cast<ModuleHandle>(GetModuleHandleW(nullptr)));
       },
       log);

@@ -17,6 +17,8 @@
 #include "tests/fixtures/mbd_image.h"
 #include "tests/integration/support.h"
 
+using namespace parvel;
+
 namespace {
 
 using fixtures::DosDateTime;
@@ -445,17 +447,19 @@ TEST(ParvelSettings, AnOpenArchiveKeepsTheSettingsOfItsOpening) {
   plain.DirStructViewMode = kDirStructPlain;
   ASSERT_TRUE(SetConfig(tree, false).ok());
 
+  OpenRequest<char> request;
+  request.path = image.c_str();
   auto* opened = new ArchiveHandle();
-  ASSERT_TRUE(openArchive(*opened, image.c_str()).ok());
+  ASSERT_TRUE(opened->Open(request).ok());
   ASSERT_TRUE(SetConfig(plain, false).ok());
   auto* later = new ArchiveHandle();
-  ASSERT_TRUE(openArchive(*later, image.c_str()).ok());
+  ASSERT_TRUE(later->Open(request).ok());
 
   EXPECT_EQ(opened->config.DirStructViewMode, kDirStructTree);
   ASSERT_EQ(opened->headers.Count(), 5u);
-  EXPECT_STREQ(opened->headers.At(0)->header.FileName, "GAMES");
+  EXPECT_STREQ(opened->headers.At(0)->path, "GAMES");
   EXPECT_EQ(later->headers.Count(), 256u + 4u);
-  EXPECT_STREQ(later->headers.At(0)->header.FileName, " 000 TOP");
+  EXPECT_STREQ(later->headers.At(0)->path, " 000 TOP");
   EXPECT_TRUE(opened->imageFile.Close(true).ok());
   EXPECT_TRUE(later->imageFile.Close(true).ok());
   delete opened;

@@ -20,6 +20,8 @@
 #include "tests/fixtures/mbd_image.h"
 #include "tests/integration/support.h"
 
+using namespace parvel;
+
 namespace {
 
 using fixtures::MbdBuilder;
@@ -332,7 +334,7 @@ TEST(ParvelPackFrame, ANewImageIsPackedOrOnlyCreatedOrLeavesNoFile) {
   std::string missing = folder.Path("new.mbd");
   std::string empty = folder.Path("empty.mbd");
   auto pack = [&](const std::string& image, int flags) {
-    return packFiles(image.c_str(), nullptr, (src + "\\").c_str(), list.c_str(), flags, HandOver);
+    return PackIntoImage(image.c_str(), nullptr, (src + "\\").c_str(), list.c_str(), flags, HandOver);
   };
 
   // Cancelled: no file, and an empty one stays empty.
@@ -346,7 +348,7 @@ TEST(ParvelPackFrame, ANewImageIsPackedOrOnlyCreatedOrLeavesNoFile) {
   // Made, but the packing fails: the same.
   std::string bad = std::string("nosuch") + '\0' + '\0';
   PrepareNewImage(Status::Success(), false);
-  Status failed = packFiles(missing.c_str(), nullptr, (src + "\\").c_str(), bad.c_str(), 0, HandOver);
+  Status failed = PackIntoImage(missing.c_str(), nullptr, (src + "\\").c_str(), bad.c_str(), 0, HandOver);
   EXPECT_STREQ(failed.text(), "Error opening file or file is too large");
   EXPECT_FALSE(it::FileExists(missing));
 

@@ -13,7 +13,13 @@
 #include <mutex>
 
 #include "common/dialog_forms.h"
+#include "common/dos_time.h"
 #include "common/os.h"
+#include "tests/native/heap_hook.h"
+
+extern "C" {
+std::atomic<NativeHeapHook> gNativeHeapRefuses{nullptr};
+}
 
 namespace os {
 namespace {
@@ -41,11 +47,17 @@ Quarantine& TheQuarantine() {
   return quarantine;
 }
 
+bool Refused() {
+  NativeHeapHook refuses = gNativeHeapRefuses.load();
+  return refuses != nullptr && refuses();
+}
+
 }  // namespace
 
-void* HeapAllocZero(size_t bytes) { return calloc(1, bytes); }
+void* HeapAllocZero(size_t bytes) { return Refused() ? nullptr : calloc(1, bytes); }
 
 void* HeapReAllocZero(void* block, size_t oldBytes, size_t newBytes) {
+  if (Refused()) return nullptr;
   auto* moved = static_cast<unsigned char*>(realloc(block, newBytes));
   if (moved != nullptr && newBytes > oldBytes) memset(moved + oldBytes, 0, newBytes - oldBytes);
   return moved;
@@ -58,9 +70,8 @@ void YieldThread() { sched_yield(); }
 uint64_t SystemTimeAsFileTime() {
   using namespace std::chrono;
   // 100-ns units since 1601-01-01, as the Windows system time.
-  constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
   auto since = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
-  return kUnixEpochAsFileTime + static_cast<uint64_t>(since) / 100;
+  return uint64_t{kUnixEpochAsFileTime} + static_cast<uint64_t>(since) / 100;
 }
 
 uint64_t PerformanceCounter() {

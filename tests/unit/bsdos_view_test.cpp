@@ -398,7 +398,7 @@ TEST(ViewNodes, TearingDownFreesEveryNode) {
   ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok());
   ASSERT_TRUE(bsdos::buildView(volume, kDirStructPlain, false).ok());
   EXPECT_EQ(volume.nodes.Count(), 258u);  // root, 256 slots, one file
-  bsdos::tearDownVolume(volume);
+  bsdos::TearDownVolume(volume);
   EXPECT_EQ(volume.nodes.Count(), 0u);
   EXPECT_EQ(volume.root, nullptr);
   EXPECT_EQ(volume.image, nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bsdos/volume.h"
+#include "common/dos_time.h"
 #include "tests/fixtures/mbd_image.h"
 #include "tests/fixtures/refusal.h"
 
@@ -156,7 +157,7 @@ TEST(VolumeOpen, AFatOfOneToFourSectorsWhoseTwoLengthsAgree) {
     if (c.expected != kAccepted) continue;
     EXPECT_EQ(volume.fatSectorCount, c.sectors);
     EXPECT_EQ(volume.fatByteCount, c.bytes);
-    EXPECT_EQ(bsdos::fatEntryCount(volume), 512u * c.sectors);
+    EXPECT_EQ(bsdos::FatEntryCount(volume), 512u * c.sectors);
     EXPECT_EQ(memcmp(volume.fat, &image[2 * kSector], c.bytes), 0);
   }
 }
@@ -358,7 +359,7 @@ TEST(Chains, RunsInPlaceFollowConsecutiveSectors) {
   std::vector<uint8_t> read;
   std::vector<size_t> runs;
   const uint8_t* bytes = nullptr;
-  while (uint32_t count = bsdos::readChainRun(reader, &bytes)) {
+  while (uint32_t count = bsdos::ReadChainRun(reader, &bytes)) {
     runs.push_back(bytes - image.data());
     runs.push_back(count);
     read.insert(read.end(), bytes, bytes + count);
@@ -369,7 +370,7 @@ TEST(Chains, RunsInPlaceFollowConsecutiveSectors) {
   ASSERT_TRUE(bsdos::measureStrict(reader, volume, 12, false).ok());
   uint8_t first[100];
   ASSERT_EQ(bsdos::readChain(reader, first, sizeof first), 100u);
-  ASSERT_EQ(bsdos::readChainRun(reader, &bytes), 2972u);
+  ASSERT_EQ(bsdos::ReadChainRun(reader, &bytes), 2972u);
   EXPECT_EQ(bytes, image.data() + 12 * 1024 + 100);
 }
 
@@ -385,7 +386,7 @@ TEST(Chains, AReaderNeverLeavesTheImage) {
   ChainReader reader;
   ASSERT_TRUE(bsdos::measureStrict(reader, volume, 10, true).ok());
   reader.length = 5000;
-  bsdos::setFatEntry(volume, 10, 0xC000 | 500);
+  bsdos::SetFatEntry(volume, 10, 0xC000 | 500);
   std::vector<uint8_t> big(5000);
   EXPECT_EQ(bsdos::readChain(reader, big.data(), 5000), 1024u);
 }
@@ -449,20 +450,20 @@ TEST(Directories, EntriesRunAcrossSectorsAndSkipFreeSlots) {
   ASSERT_TRUE(bsdos::openDirectory(reader, volume, 7, false).ok());
   EXPECT_EQ(reader.length, 2 * kSector);  // the header and 46 slots
   std::vector<uint32_t> seen;
-  while (const uint8_t* entry = bsdos::nextDirEntry(reader))
+  while (const uint8_t* entry = bsdos::NextDirEntry(reader))
     seen.push_back(static_cast<uint32_t>(entry - image.data()));
   EXPECT_EQ(seen, live);
 
   ASSERT_TRUE(bsdos::openDirectory(reader, volume, 7, true).ok());
   seen.clear();
-  while (const uint8_t* entry = bsdos::nextDirEntry(reader))
+  while (const uint8_t* entry = bsdos::NextDirEntry(reader))
     seen.push_back(static_cast<uint32_t>(entry - image.data()));
   EXPECT_EQ(seen.size(), 41u);
   EXPECT_EQ(seen.back(), disk.EntryOffset(7, 45));
 
   ASSERT_TRUE(bsdos::openDirectory(reader, volume, 7, false).ok());
   uint32_t slots = 0;
-  while (bsdos::nextDirRecord(reader)) ++slots;
+  while (bsdos::NextDirRecord(reader)) ++slots;
   EXPECT_EQ(slots, 31u + 32u);
 }
 
@@ -507,16 +508,16 @@ TEST(FileData, LengthComesFromTheChain) {
   ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok());
 
   for (size_t i = 0; i < cases.size(); ++i)
-    EXPECT_EQ(bsdos::fileEntryLength(volume, &image[entries[i].offset]), cases[i].expected)
+    EXPECT_EQ(bsdos::FileEntryLength(volume, &image[entries[i].offset]), cases[i].expected)
         << cases[i].what;
-  EXPECT_EQ(bsdos::fileEntryLength(volume, &image[liveNoChain.offset]), -1);
-  EXPECT_EQ(bsdos::fileEntryLength(volume, &image[deletedNoChain.offset]), 0);
-  EXPECT_EQ(bsdos::fileEntryLength(volume, &image[overLong.offset]), -1);
-  EXPECT_EQ(bsdos::fileEntryLength(volume, &image[deletedOverLong.offset]), 2048);
+  EXPECT_EQ(bsdos::FileEntryLength(volume, &image[liveNoChain.offset]), -1);
+  EXPECT_EQ(bsdos::FileEntryLength(volume, &image[deletedNoChain.offset]), 0);
+  EXPECT_EQ(bsdos::FileEntryLength(volume, &image[overLong.offset]), -1);
+  EXPECT_EQ(bsdos::FileEntryLength(volume, &image[deletedOverLong.offset]), 2048);
 
   // The data of a deleted entry reads back through its kept links.
   ChainReader reader;
-  ASSERT_TRUE(bsdos::openFileData(reader, volume, &image[entries[2].offset]).ok());
+  ASSERT_TRUE(bsdos::OpenFileData(reader, volume, &image[entries[2].offset]).ok());
   std::vector<uint8_t> read(1500);
   EXPECT_EQ(bsdos::readChain(reader, read.data(), 1500), 1500u);
   EXPECT_EQ(read, Pattern(1500, 1));
@@ -541,7 +542,7 @@ TEST(Dates, FieldsAreBroughtIntoRangeAndTheYearKept) {
       {DosDateTime(2000, 2, 3, 1, 2, 62), DosDateTime(2000, 2, 3, 1, 2, 58)},
       {0xFFFFFFFFu, DosDateTime(2107, 12, 31, 23, 59, 58)},
   };
-  for (const auto& c : cases) EXPECT_EQ(bsdos::sanitiseDateTime(c.raw), c.expected) << std::hex << c.raw;
+  for (const auto& c : cases) EXPECT_EQ(SanitiseDosTime(c.raw), c.expected) << std::hex << c.raw;
 
   uint8_t record[32] = {0x80};
   PutU32(record + 1, DosDateTime(1999, 13, 0, 0, 0, 0));
@@ -563,7 +564,7 @@ TEST(Dates, ADayItsMonthLacksBecomesTheMonthsLastDay) {
       {DosDateTime(1999, 13, 31, 10, 60, 0), DosDateTime(1999, 12, 31, 10, 59, 0)},
       {0, DosDateTime(1980, 1, 1, 0, 0, 0)},
   };
-  for (const auto& c : cases) EXPECT_EQ(bsdos::withDayInMonth(c.raw), c.expected) << std::hex << c.raw;
+  for (const auto& c : cases) EXPECT_EQ(WithDayInMonth(c.raw), c.expected) << std::hex << c.raw;
 }
 
 TEST(Chains, SectorsBeyondTheFatAreOutsideEveryChain) {
@@ -582,10 +583,10 @@ TEST(Chains, SectorsBeyondTheFatAreOutsideEveryChain) {
   PutU16(&image[disk.DescriptorOffset(1) + 2], 0x8000 | 520);
   Volume volume;
   ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok());
-  EXPECT_EQ(bsdos::addressableSectors(volume), 512u);
+  EXPECT_EQ(bsdos::AddressableSectors(volume), 512u);
 
-  EXPECT_EQ(bsdos::fileEntryLength(volume, &image[linked.offset]), -1);
-  EXPECT_EQ(bsdos::fileEntryLength(volume, &image[gone.offset]), 2048) << "the lenient walk stops at 540";
+  EXPECT_EQ(bsdos::FileEntryLength(volume, &image[linked.offset]), -1);
+  EXPECT_EQ(bsdos::FileEntryLength(volume, &image[gone.offset]), 2048) << "the lenient walk stops at 540";
   ChainReader reader;
   for (uint32_t first : {512u, 599u, 600u})
     EXPECT_EQ(OutcomeOf(bsdos::measureStrict(reader, volume, first, false)),
@@ -605,7 +606,7 @@ TEST(FatWriteBack, StoresBothCopiesCountsAndSums) {
   std::vector<uint8_t> image = disk.Build();
   Volume volume;
   ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok());
-  bsdos::setFatEntry(volume, 20, 0x8123);
+  bsdos::SetFatEntry(volume, 20, 0x8123);
   bsdos::writeBackFat(volume);
 
   EXPECT_EQ(volume.fat[0], 0);
@@ -615,7 +616,7 @@ TEST(FatWriteBack, StoresBothCopiesCountsAndSums) {
 
   Volume reopened;
   ASSERT_TRUE(bsdos::openVolume(reopened, image.data(), image.size(), true).ok());
-  EXPECT_EQ(bsdos::fatEntry(reopened, 20), 0x8123);
+  EXPECT_EQ(bsdos::FatEntryOf(reopened, 20), 0x8123);
   EXPECT_EQ(reopened.fat[0], 0);
   bsdos::writeBackFat(reopened);
   EXPECT_EQ(image[2 * kSector], 1);
@@ -634,7 +635,7 @@ TEST(FatWriteBack, WritesTheFatsOwnPartsAndNoOtherSector) {
     const std::vector<uint8_t> before = image;
     Volume volume;
     ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok());
-    bsdos::setFatEntry(volume, 512u * parts - 1, 0x8001);  // the FAT's last entry
+    bsdos::SetFatEntry(volume, 512u * parts - 1, 0x8001);  // the FAT's last entry
     bsdos::writeBackFat(volume);
     for (uint32_t s = 0; s < 1440; ++s) {
       bool fat = s >= 3 && s < 3 + 2u * parts;
@@ -646,7 +647,7 @@ TEST(FatWriteBack, WritesTheFatsOwnPartsAndNoOtherSector) {
       EXPECT_EQ(memcmp(&image[(3 + part) * kSector], &image[(3 + parts + part) * kSector], kSector), 0) << part;
     Volume reopened;
     ASSERT_TRUE(bsdos::openVolume(reopened, image.data(), image.size(), true).ok());
-    EXPECT_EQ(bsdos::fatEntry(reopened, 512u * parts - 1), 0x8001);
+    EXPECT_EQ(bsdos::FatEntryOf(reopened, 512u * parts - 1), 0x8001);
     EXPECT_EQ(reopened.fat[0], 1);
   }
 }

@@ -34,7 +34,7 @@ struct Disk {
     EXPECT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok());
     EXPECT_TRUE(bsdos::buildView(volume, mode, false).ok());
     EXPECT_TRUE(bsdos::numberDuplicates(*volume.root, options).ok());
-    EXPECT_TRUE(bsdos::checkWritable(volume).ok());
+    EXPECT_TRUE(bsdos::CheckWritable(volume).ok());
   }
   DirNode& Dir(int number) { return *volume.dirNodes[number]; }
   Status File(int dir, const std::string& hostName, const std::vector<uint8_t>& data) {
@@ -45,7 +45,7 @@ struct Disk {
     bsdos::writeBackFat(volume);
     return fixtures::ReadMbd(image);
   }
-  uint16_t Fat(uint32_t sector) const { return bsdos::fatEntry(volume, sector); }
+  uint16_t Fat(uint32_t sector) const { return bsdos::FatEntryOf(volume, sector); }
 
   std::vector<uint8_t> image;
   bsdos::ViewOptions options;
@@ -399,7 +399,7 @@ TEST(CheckWritable, AFatThatTheWriteBackWouldPutOnSystemSectorsIsRefused) {
     fixtures::FixFatChecksum(image);
     bsdos::Volume volume;
     ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok()) << c.offset;
-    Status checked = bsdos::checkWritable(volume);
+    Status checked = bsdos::CheckWritable(volume);
     EXPECT_EQ(checked.failed(), c.refusal != nullptr) << c.offset;
     if (c.refusal != nullptr) {
       EXPECT_EQ(ToHostCode(checked), E_BAD_ARCHIVE);
@@ -445,7 +445,7 @@ TEST(CheckWritable, AFatPartInASectorThatLiveDataHoldsIsRefused) {
     fixtures::FixFatChecksum(image);
     bsdos::Volume volume;
     ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok()) << c.what;
-    Status checked = bsdos::checkWritable(volume);
+    Status checked = bsdos::CheckWritable(volume);
     EXPECT_EQ(checked.failed(), c.refused) << c.what;
     if (c.refused) {
       EXPECT_EQ(ToHostCode(checked), E_BAD_ARCHIVE) << c.what;

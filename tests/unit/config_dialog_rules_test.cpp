@@ -11,6 +11,9 @@
 #include "gostra_wcx/config_dialog.h"
 #include "parvel_wcx/config_dialog.h"
 
+using namespace parvel;
+using namespace gostra;
+
 namespace {
 
 void Compile(char (&text)[kPatternTextSize], FileNamingMode& mode, const char* pattern) {

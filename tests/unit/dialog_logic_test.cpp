@@ -22,6 +22,10 @@
 #include "tests/fixtures/mbd_image.h"
 #include "tests/unit/recording_controls.h"
 
+using namespace parvel;
+using namespace gostra;
+using namespace lumeck;
+
 namespace {
 
 using dialog_test::RecordingControls;
@@ -281,12 +285,12 @@ struct NewImageRun {
     bsdos::NewImageChoice choice = {};
     choice.format = format;
     strncpy(choice.templateName, templateName, sizeof choice.templateName - 1);
-    bsdos::listTemplates(folder.c_str(), templates);
+    bsdos::ListTemplates(folder.c_str(), templates);
     logic = std::make_unique<bsdos::NewImageLogic>(workspace, choice, folder.c_str(), templates);
     c = std::make_unique<RecordingControls>(*logic);
     c->Open();
   }
-  ~NewImageRun() { (void)bsdos::closeTemplate(workspace); }
+  ~NewImageRun() { (void)bsdos::CloseTemplate(workspace); }
 };
 
 std::vector<std::string> Sorted(std::vector<std::string> lines) {

@@ -15,6 +15,8 @@
 #include "tests/fixtures/mbd_geometries.h"
 #include "tests/fixtures/mbd_image.h"
 
+using namespace parvel;
+
 namespace {
 
 using bsdos::DiskFormat;
@@ -25,7 +27,7 @@ using fixtures::MbdFile;
 constexpr uint32_t kSector = 1024;
 
 std::vector<uint8_t> Blank(uint32_t formatNumber) {
-  const DiskFormat* format = bsdos::diskFormat(formatNumber);
+  const DiskFormat* format = bsdos::DiskFormatOf(formatNumber);
   std::vector<uint8_t> image(size_t{format->imageSectors} * kSector, 0xA5);
   bsdos::buildBlankImage(image.data(), *format);
   return image;
@@ -44,10 +46,10 @@ Columns ColumnsOf(const std::vector<uint8_t>& image) {
   int32_t value32 = 0;
   int64_t value64 = 0;
   char text[64] = {};
-  if (parvel::contentFieldValue(image.data(), image.size(), 0, &value32, 4) > 0) columns.imageSectors = value32;
-  if (parvel::contentFieldValue(image.data(), image.size(), 1, &value64, 8) > 0) columns.diskSectors = value64;
-  if (parvel::contentFieldValue(image.data(), image.size(), 3, &value32, 4) > 0) columns.freeSectors = value32;
-  if (parvel::contentFieldValue(image.data(), image.size(), 7, text, sizeof text) > 0) columns.format = text;
+  if (parvel::ContentFieldValue(image.data(), image.size(), 0, &value32, 4) > 0) columns.imageSectors = value32;
+  if (parvel::ContentFieldValue(image.data(), image.size(), 1, &value64, 8) > 0) columns.diskSectors = value64;
+  if (parvel::ContentFieldValue(image.data(), image.size(), 3, &value32, 4) > 0) columns.freeSectors = value32;
+  if (parvel::ContentFieldValue(image.data(), image.size(), 7, text, sizeof text) > 0) columns.format = text;
   return columns;
 }
 
@@ -81,7 +83,7 @@ TEST(BlankImage, EveryFormatOpensWithTheTablesGeometryAndFreeSpace) {
     ASSERT_EQ(image.size(), c.bytes);
     bsdos::Volume volume;
     ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok());
-    EXPECT_TRUE(bsdos::checkWritable(volume).ok());
+    EXPECT_TRUE(bsdos::CheckWritable(volume).ok());
     EXPECT_EQ(volume.fatSectorCount, c.fatSectors);
     Columns columns = ColumnsOf(image);
     EXPECT_EQ(columns.imageSectors, c.bytes / kSector);
@@ -92,7 +94,7 @@ TEST(BlankImage, EveryFormatOpensWithTheTablesGeometryAndFreeSpace) {
     // last entry: the end mark BS-DOS finds the disk's size by.
     const uint32_t entries = 512 * c.fatSectors;
     for (uint32_t sector = 1; sector < entries; ++sector) {
-      uint16_t entry = bsdos::fatEntry(volume, sector);
+      uint16_t entry = bsdos::FatEntryOf(volume, sector);
       if (sector < c.systemSectors) {
         EXPECT_TRUE(bsdos::FatEntry::IsChainMember(entry)) << sector;
       } else if (sector < c.systemSectors + c.usable) {
@@ -179,8 +181,8 @@ void ExpectChainsCarriedOver(const std::vector<uint8_t>& templ, const std::vecto
   bsdos::Volume volume;
   std::vector<uint8_t> copy = templ;
   ASSERT_TRUE(bsdos::openVolume(volume, copy.data(), copy.size(), false).ok());
-  for (uint32_t sector = 1; sector < bsdos::addressableSectors(volume); ++sector) {
-    if (!bsdos::FatEntry::IsChainMember(bsdos::fatEntry(volume, sector))) continue;
+  for (uint32_t sector = 1; sector < bsdos::AddressableSectors(volume); ++sector) {
+    if (!bsdos::FatEntry::IsChainMember(bsdos::FatEntryOf(volume, sector))) continue;
     bool isFat = false;
     for (uint32_t part = 0; part < volume.fatSectorCount; ++part)
       isFat |= volume.fatCopy1Sectors[part] == sector || volume.fatCopy2Sectors[part] == sector;
@@ -228,15 +230,15 @@ TEST(TemplateChecks, AFormatMustHoldTheTemplatesHighestSector) {
   std::vector<uint8_t> image = disk.Build();
   TemplateAnalysis analysis;
   ASSERT_TRUE(bsdos::analyseTemplate(analysis, image.data(), image.size()).ok());
-  EXPECT_EQ(Text(bsdos::checkTemplateWithFormat(analysis, *bsdos::diskFormat(3))),
+  EXPECT_EQ(Text(bsdos::checkTemplateWithFormat(analysis, *bsdos::DiskFormatOf(3))),
             "Choose disk format of at least 2041 sectors\nto use this template.");
-  EXPECT_TRUE(bsdos::checkTemplateWithFormat(analysis, *bsdos::diskFormat(7)).ok());
+  EXPECT_TRUE(bsdos::checkTemplateWithFormat(analysis, *bsdos::DiskFormatOf(7)).ok());
 
-  DiskFormat crooked = *bsdos::diskFormat(7);
+  DiskFormat crooked = *bsdos::DiskFormatOf(7);
   crooked.sideCount = 1;
   EXPECT_EQ(Text(bsdos::checkTemplateWithFormat(analysis, crooked)),
             "Invalid disk format (bad tracks*sectors*sides value)");
-  DiskFormat shortImage = *bsdos::diskFormat(7);
+  DiskFormat shortImage = *bsdos::DiskFormatOf(7);
   shortImage.imageSectors = 2000;
   EXPECT_EQ(Text(bsdos::checkTemplateWithFormat(analysis, shortImage)), "Error IT02 (Invalid disk format)");
 }
@@ -269,7 +271,7 @@ TEST(TemplateChecks, UnusableTemplatesAreRefusedBeforeAnythingIsBuilt) {
   }
   TemplateAnalysis analysis;
   ASSERT_TRUE(bsdos::analyseTemplate(analysis, truncated.data(), truncated.size()).ok());
-  Status refused = bsdos::checkTemplateWithFormat(analysis, *bsdos::diskFormat(1));
+  Status refused = bsdos::checkTemplateWithFormat(analysis, *bsdos::DiskFormatOf(1));
   EXPECT_EQ(Text(refused), "Unusable template (template is corrupt)");
   EXPECT_STREQ(refused.reason, cutShort);
 }
@@ -279,7 +281,7 @@ TEST(TemplateImage, AloneKeepsTheTemplatesDirectoriesFilesAndFat) {
   std::vector<uint8_t> templ = disk.Build();
   TemplateAnalysis analysis;
   ASSERT_TRUE(bsdos::analyseTemplate(analysis, templ.data(), templ.size()).ok());
-  std::vector<uint8_t> image(bsdos::newImageBytes(nullptr, analysis), 0xA5);
+  std::vector<uint8_t> image(bsdos::NewImageBytes(nullptr, analysis), 0xA5);
   ASSERT_EQ(image.size(), templ.size());
   ASSERT_TRUE(bsdos::buildFromTemplate(analysis, image.data()).ok());
 
@@ -302,8 +304,8 @@ TEST(TemplateImage, OnALargerFormatKeepsTheContentsAndFreesTheRestOfTheDisk) {
   ASSERT_TRUE(bsdos::analyseTemplate(analysis, templ.data(), templ.size()).ok());
   for (uint32_t number : {1u, 2u, 7u}) {
     SCOPED_TRACE(number);
-    const DiskFormat& format = *bsdos::diskFormat(number);
-    std::vector<uint8_t> image(bsdos::newImageBytes(&format, analysis), 0xA5);
+    const DiskFormat& format = *bsdos::DiskFormatOf(number);
+    std::vector<uint8_t> image(bsdos::NewImageBytes(&format, analysis), 0xA5);
     ASSERT_TRUE(bsdos::buildFromTemplateAndFormat(analysis, image.data(), format).ok());
     ExpectChainsCarriedOver(templ, image);
     bsdos::Volume volume;
@@ -315,7 +317,7 @@ TEST(TemplateImage, OnALargerFormatKeepsTheContentsAndFreesTheRestOfTheDisk) {
     // a disk that fills its FAT gives up the last entry to the end mark.
     int64_t endMark = format.diskSectors == 2048 ? 1 : 0;
     EXPECT_EQ(columns.freeSectors, int64_t(format.diskSectors) - (32 - before.freeSectors) - endMark);
-    EXPECT_EQ(bsdos::fatEntry(volume, 2047), 0xFFFF);
+    EXPECT_EQ(bsdos::FatEntryOf(volume, 2047), 0xFFFF);
     for (size_t at = size_t{format.diskSectors} * kSector; at < image.size(); ++at)
       ASSERT_EQ(image[at], 0xFF) << at;
     // Both FAT copies are written.
@@ -329,11 +331,11 @@ TEST(TemplateImage, TheDirectoryTableComesAlongEvenWhenNoChainReachesIt) {
   std::vector<uint8_t> templ = disk.Build();
   TemplateAnalysis analysis;
   ASSERT_TRUE(bsdos::analyseTemplate(analysis, templ.data(), templ.size()).ok());
-  std::vector<uint8_t> alone(bsdos::newImageBytes(nullptr, analysis));
+  std::vector<uint8_t> alone(bsdos::NewImageBytes(nullptr, analysis));
   ASSERT_TRUE(bsdos::buildFromTemplate(analysis, alone.data()).ok());
   EXPECT_EQ(0, memcmp(&templ[10 * kSector], &alone[10 * kSector], kSector));
-  const DiskFormat& format = *bsdos::diskFormat(1);
-  std::vector<uint8_t> onFormat(bsdos::newImageBytes(&format, analysis));
+  const DiskFormat& format = *bsdos::DiskFormatOf(1);
+  std::vector<uint8_t> onFormat(bsdos::NewImageBytes(&format, analysis));
   ASSERT_TRUE(bsdos::buildFromTemplateAndFormat(analysis, onFormat.data(), format).ok());
   EXPECT_EQ(0, memcmp(&templ[10 * kSector], &onFormat[10 * kSector], kSector));
 }
@@ -357,7 +359,7 @@ TEST(TemplateChecks, AFormatWhoseFatIsShorterThanTheTemplatesIsTooSmall) {
     std::vector<uint8_t> image = TreeTemplate(c.templ).Build();
     TemplateAnalysis analysis;
     ASSERT_TRUE(bsdos::analyseTemplate(analysis, image.data(), image.size()).ok());
-    Status checked = bsdos::checkTemplateWithFormat(analysis, *bsdos::diskFormat(c.formatNumber));
+    Status checked = bsdos::checkTemplateWithFormat(analysis, *bsdos::DiskFormatOf(c.formatNumber));
     EXPECT_EQ(Text(checked), c.refusal ? c.refusal : "") << c.templ.DiskSectors() << " on " << c.formatNumber;
   }
   // A double-density template using a sector beyond the new disk.
@@ -366,7 +368,7 @@ TEST(TemplateChecks, AFormatWhoseFatIsShorterThanTheTemplatesIsTooSmall) {
   std::vector<uint8_t> image = high.Build();
   TemplateAnalysis analysis;
   ASSERT_TRUE(bsdos::analyseTemplate(analysis, image.data(), image.size()).ok());
-  EXPECT_EQ(Text(bsdos::checkTemplateWithFormat(analysis, *bsdos::diskFormat(8))),
+  EXPECT_EQ(Text(bsdos::checkTemplateWithFormat(analysis, *bsdos::DiskFormatOf(8))),
             "Choose disk format of at least 901 sectors\nto use this template.");
 }
 
@@ -379,7 +381,7 @@ TEST(TemplateChecks, ADirectoryTableTheTemplatesFatDoesNotDescribeIsUnusable) {
   TemplateAnalysis analysis;
   ASSERT_TRUE(bsdos::analyseTemplate(analysis, image.data(), image.size()).ok());
   for (Status refused : {bsdos::checkTemplateAlone(analysis),
-                         bsdos::checkTemplateWithFormat(analysis, *bsdos::diskFormat(1))}) {
+                         bsdos::checkTemplateWithFormat(analysis, *bsdos::DiskFormatOf(1))}) {
     EXPECT_EQ(Text(refused), "Unusable template (template is corrupt)");
     EXPECT_STREQ(refused.reason, "template's directory table beyond its FAT");
   }
@@ -396,19 +398,19 @@ TEST(TemplateImage, EveryFatLengthAloneAndOnTheFormatsThatHoldIt) {
     ASSERT_TRUE(bsdos::analyseTemplate(analysis, templ.data(), templ.size()).ok()) << geometry.name;
     for (uint32_t number : {0u, 1u, 7u, 8u}) {
       SCOPED_TRACE(std::string(geometry.name) + ", format " + std::to_string(number));
-      const DiskFormat* format = bsdos::diskFormat(number);
+      const DiskFormat* format = bsdos::DiskFormatOf(number);
       if (format != nullptr && bsdos::checkTemplateWithFormat(analysis, *format).failed()) {
         EXPECT_GT(geometry.format.fatSectors, format->fatSectorCount);
         continue;
       }
-      std::vector<uint8_t> image(bsdos::newImageBytes(format, analysis), 0xA5);
+      std::vector<uint8_t> image(bsdos::NewImageBytes(format, analysis), 0xA5);
       ASSERT_TRUE((format ? bsdos::buildFromTemplateAndFormat(analysis, image.data(), *format)
                           : bsdos::buildFromTemplate(analysis, image.data()))
                       .ok());
       ExpectChainsCarriedOver(templ, image);
       bsdos::Volume volume;
       ASSERT_TRUE(bsdos::openVolume(volume, image.data(), image.size(), true).ok());
-      EXPECT_TRUE(bsdos::checkWritable(volume).ok());
+      EXPECT_TRUE(bsdos::CheckWritable(volume).ok());
       EXPECT_EQ(volume.fatSectorCount, geometry.format.fatSectors);
       fixtures::MbdReading reading = fixtures::ReadMbd(image);
       EXPECT_EQ(reading.problems, std::vector<std::string>{});

@@ -11,6 +11,8 @@
 #include "gostra_wcx/gostra_config.h"
 #include "tests/unit/memory_settings.h"
 
+using namespace gostra;
+
 namespace {
 
 TEST(GostraConfig, Defaults) {

@@ -9,6 +9,8 @@
 #include "lumeck_wcx/lumeck_config.h"
 #include "tests/unit/memory_settings.h"
 
+using namespace lumeck;
+
 namespace {
 
 // The 520-byte block of a template path: the path, then `padding` to the end.

@@ -6,6 +6,8 @@
 
 #include "lumeck_wcx/mbh_format.h"
 
+using namespace lumeck;
+
 namespace {
 
 std::string Name(uint32_t index, uint32_t width) {

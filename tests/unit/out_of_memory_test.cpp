@@ -17,6 +17,9 @@
 #include "tests/fixtures/tzx_builder.h"
 #include "tests/unit/failing_heap.h"
 
+using namespace parvel;
+using namespace gostra;
+
 namespace {
 
 using fixtures::Bytes;
@@ -60,7 +63,7 @@ ParvelConfig Config(uint32_t mode, bool showDeleted) {
 
 std::vector<std::string> Names(const HeaderList& headers) {
   std::vector<std::string> names;
-  for (uint32_t i = 0; i < headers.Count(); ++i) names.push_back(headers.At(i)->header.FileName);
+  for (uint32_t i = 0; i < headers.Count(); ++i) names.push_back(headers.At(i)->path);
   return names;
 }
 
@@ -81,7 +84,7 @@ TEST(OutOfMemory, ListingADiskInEveryView) {
       auto list = [&] {
         bsdos::Volume volume;
         HeaderList headers;
-        Status status = prepareListing(volume, image.data(), image.size(), config, "busy.mbd", headers);
+        Status status = PrepareListing(volume, image.data(), image.size(), config, headers);
         names = Names(headers);
         if (clean.empty()) clean = names;
         return status;
@@ -108,7 +111,7 @@ TEST(OutOfMemory, PackingAndDeleting) {
     bsdos::Volume volume;
     Status status = bsdos::openVolume(volume, image.data(), image.size(), true);
     std::string list = List({"NEW\\", "NEW\\one", "NEW\\two"});
-    if (status.ok()) status = packIntoVolume(volume, config, "TOP\\GAMES", list.data(), PK_PACK_SAVE_PATHS, sources);
+    if (status.ok()) status = PackIntoVolume(volume, config, "TOP\\GAMES", list.data(), PK_PACK_SAVE_PATHS, sources);
     if (status.ok()) bsdos::writeBackFat(volume);
     EXPECT_EQ(sources.open, 0) << "every source closed";
     if (status.ok() && packed.empty()) packed = image;
@@ -122,7 +125,7 @@ TEST(OutOfMemory, PackingAndDeleting) {
     bsdos::Volume volume;
     Status status = bsdos::openVolume(volume, image.data(), image.size(), true);
     std::string list = List({"TOP\\GAMES\\NEW\\*.*", "TOP\\GAMES\\OLD\\manic.3" + std::string(31, ' ') + "05DC 8000 8000 0000 FF 00"});
-    if (status.ok()) status = deleteFromVolume(volume, config, list.data());
+    if (status.ok()) status = DeleteFromVolume(volume, config, list.data());
     if (status.ok()) bsdos::writeBackFat(volume);
     if (status.ok() && emptied.empty()) emptied = image;
     return status;

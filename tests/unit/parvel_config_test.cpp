@@ -10,6 +10,8 @@
 #include "parvel_wcx/parvel_config.h"
 #include "tests/unit/memory_settings.h"
 
+using namespace parvel;
+
 namespace {
 
 TEST(ParvelConfig, DefaultsHoldTheCompiledFirstPattern) {

@@ -18,6 +18,8 @@
 #include "tests/fixtures/mbd_image.h"
 #include "tests/fixtures/memory_sources.h"
 
+using namespace parvel;
+
 namespace {
 
 using fixtures::MbdBuilder;
@@ -70,7 +72,7 @@ Call Pack(std::vector<uint8_t> image, const ParvelConfig& config, const char* su
     bsdos::Volume volume;
     call.status = bsdos::openVolume(volume, image.data(), image.size(), true);
     std::string list = List(names);
-    if (call.status.ok()) call.status = packIntoVolume(volume, config, subPath, list.data(), flags, sources);
+    if (call.status.ok()) call.status = PackIntoVolume(volume, config, subPath, list.data(), flags, sources);
     if (call.status.ok()) bsdos::writeBackFat(volume);
   }
   EXPECT_EQ(sources.open, 0) << "every source closed";
@@ -88,7 +90,7 @@ Call Remove(std::vector<uint8_t> image, const ParvelConfig& config, const std::v
     bsdos::Volume volume;
     call.status = bsdos::openVolume(volume, image.data(), image.size(), true);
     std::string list = List(paths);
-    if (call.status.ok()) call.status = deleteFromVolume(volume, config, list.data());
+    if (call.status.ok()) call.status = DeleteFromVolume(volume, config, list.data());
     if (call.status.ok()) bsdos::writeBackFat(volume);
   }
   call.image = image;

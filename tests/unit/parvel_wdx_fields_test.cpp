@@ -10,6 +10,8 @@
 #include "tests/fixtures/mbd_geometries.h"
 #include "tests/fixtures/mbd_image.h"
 
+using namespace parvel;
+
 namespace {
 
 using fixtures::MbdBuilder;
@@ -26,7 +28,7 @@ Columns AllFields(const std::vector<uint8_t>& image, uint64_t size) {
   for (int field = 0; field < 8; ++field) {
     uint8_t value[64];
     memset(value, 0xA5, sizeof value);
-    columns.result[field] = parvel::contentFieldValue(image.data(), size, field, value, 28);
+    columns.result[field] = parvel::ContentFieldValue(image.data(), size, field, value, 28);
     if (columns.result[field] == ft_numeric_32) {
       int32_t n;
       memcpy(&n, value, 4);
@@ -144,12 +146,12 @@ TEST(ContentFields, LargestGeometryFitsTheSmallestBuffer) {
   for (uint32_t offset : {0x04u, 0x06u, 0x08u}) PutU16(&image[offset], 65535);
   uint8_t value[40];
   memset(value, 0xA5, sizeof value);
-  ASSERT_EQ(parvel::contentFieldValue(image.data(), image.size(), 7, value, 28), ft_string);
+  ASSERT_EQ(parvel::ContentFieldValue(image.data(), image.size(), 7, value, 28), ft_string);
   EXPECT_STREQ(reinterpret_cast<char*>(value), "65535*65535*65535 (2.0Mb)");
   for (size_t i = 26; i < sizeof value; ++i) EXPECT_EQ(value[i], 0xA5) << i;
 
   int64_t disk = 0;
-  ASSERT_EQ(parvel::contentFieldValue(image.data(), image.size(), 1, &disk, 8), ft_numeric_64);
+  ASSERT_EQ(parvel::ContentFieldValue(image.data(), image.size(), 1, &disk, 8), ft_numeric_64);
   EXPECT_EQ(disk, int64_t{65535} * 65535 * 65535);
 }
 
@@ -157,13 +159,13 @@ TEST(ContentFields, FormatNeeds28Bytes) {
   std::vector<uint8_t> image = MbdBuilder(fixtures::kFormat82x11x2).Build();
   char value[32];
   memset(value, 'x', sizeof value);
-  EXPECT_EQ(parvel::contentFieldValue(image.data(), image.size(), 7, value, 27), ft_nosuchfield);
+  EXPECT_EQ(parvel::ContentFieldValue(image.data(), image.size(), 7, value, 27), ft_nosuchfield);
   EXPECT_EQ(value[0], 0);
   EXPECT_EQ(value[1], 'x');
   memset(value, 'x', sizeof value);
-  EXPECT_EQ(parvel::contentFieldValue(image.data(), image.size(), 7, value, 0), ft_nosuchfield);
+  EXPECT_EQ(parvel::ContentFieldValue(image.data(), image.size(), 7, value, 0), ft_nosuchfield);
   EXPECT_EQ(value[0], 'x');  // no room even for the terminator
-  EXPECT_EQ(parvel::contentFieldValue(image.data(), image.size(), 7, value, 28), ft_string);
+  EXPECT_EQ(parvel::ContentFieldValue(image.data(), image.size(), 7, value, 28), ft_string);
   EXPECT_STREQ(value, "82*11*2");
 }
 
@@ -207,8 +209,8 @@ TEST(ContentFields, FilesAbove64MiBAreNotRead) {
   // No bytes at all: only the size may be looked at.
   uint8_t value[32];
   for (int field = -1; field <= 8; ++field)
-    EXPECT_EQ(parvel::contentFieldValue(nullptr, 70000000, field, value, 32), ft_fileerror) << field;
-  EXPECT_EQ(parvel::contentFieldValue(nullptr, 67108865, 0, value, 32), ft_fileerror);
+    EXPECT_EQ(parvel::ContentFieldValue(nullptr, 70000000, field, value, 32), ft_fileerror) << field;
+  EXPECT_EQ(parvel::ContentFieldValue(nullptr, 67108865, 0, value, 32), ft_fileerror);
 }
 
 TEST(ContentFields, Byte0x16IsNotPartOfTheFatLocation) {
@@ -231,15 +233,15 @@ TEST(ContentFields, UnknownIndexes) {
   std::vector<uint8_t> image = MbdBuilder(fixtures::kFormat82x11x2).Build();
   uint8_t value[32];
   for (int field : {-1, 8, 1000})
-    EXPECT_EQ(parvel::contentFieldValue(image.data(), image.size(), field, value, 32), ft_nosuchfield);
+    EXPECT_EQ(parvel::ContentFieldValue(image.data(), image.size(), field, value, 32), ft_nosuchfield);
 }
 
 TEST(ContentDescription, DetectStringAndFields) {
   char text[32];
   memset(text, 'x', sizeof text);
-  EXPECT_EQ(parvel::contentDetectString(text, 9), 0);
+  EXPECT_EQ(parvel::ContentDetectString(text, 9), 0);
   EXPECT_STREQ(text, "");
-  EXPECT_EQ(parvel::contentDetectString(text, 10), 0);
+  EXPECT_EQ(parvel::ContentDetectString(text, 10), 0);
   EXPECT_STREQ(text, "EXT=\"MBD\"");
 
   const char* names[8] = {"Image sectors", "Disk sectors", "Used sectors", "Free sectors",
@@ -248,18 +250,18 @@ TEST(ContentDescription, DetectStringAndFields) {
   for (int i = 0; i < 8; ++i) {
     char name[64], units[64];
     memset(units, 'u', sizeof units);
-    EXPECT_EQ(parvel::contentSupportedField(i, name, units, 64), types[i]);
+    EXPECT_EQ(parvel::ContentSupportedField(i, name, units, 64), types[i]);
     EXPECT_STREQ(name, names[i]);
     EXPECT_STREQ(units, "");
   }
   char name[64] = "kept";
   char units[64];
   for (int i : {8, -1, 100}) {
-    EXPECT_EQ(parvel::contentSupportedField(i, name, units, 64), ft_nomorefields);
+    EXPECT_EQ(parvel::ContentSupportedField(i, name, units, 64), ft_nomorefields);
     EXPECT_STREQ(name, "kept");
   }
   memset(name, 'x', sizeof name);
-  EXPECT_EQ(parvel::contentSupportedField(4, name, units, 5), ft_numeric_32);
+  EXPECT_EQ(parvel::ContentSupportedField(4, name, units, 5), ft_numeric_32);
   EXPECT_STREQ(name, "Occu");
   EXPECT_EQ(name[5], 'x');
 }

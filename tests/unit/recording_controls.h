@@ -20,7 +20,7 @@ struct Control {
   int selection = -1;
 };
 
-class RecordingControls : public DialogControls {
+class RecordingControls final : public DialogControls {
  public:
   explicit RecordingControls(DialogLogic& logic) : logic_(logic) {}
 
@@ -114,7 +114,7 @@ class RecordingControls : public DialogControls {
     if (size != 0) list.lines[line].copy(field, std::min(list.lines[line].size(), size - 1));
     return true;
   }
-  void FitListWidth(int) override {}
+  bool FitListWidth(int) override { return true; }
   void Focus(int id) override { focus = id; }
   void ErrorBox(const char* text) override { boxes.push_back(text); }
   void Error(const Status& status) override {

@@ -14,6 +14,8 @@
 #include "gostra_wcx/tape_naming.h"
 #include "tests/fixtures/tap_builder.h"
 
+using namespace gostra;
+
 namespace {
 
 using fixtures::Bytes;
@@ -48,10 +50,10 @@ Result Delete(const Bytes& image, const std::vector<std::string>& names, const G
   model.config = config;
   model.dosTime = 0x58A36C2Du;
   Result result;
-  EXPECT_TRUE(outlineTape(model, image.data(), image.size()).ok());
+  EXPECT_TRUE(OutlineTape(model, image.data(), image.size()).ok());
   DeleteNames list;
   EXPECT_TRUE(list.Load(List(names).c_str()).ok());
-  result.status = keepEntries(model, image.data(), image.size(), list, Collect, &result);
+  result.status = KeepEntries(model, image.data(), image.size(), list, Collect, &result);
   return result;
 }
 
@@ -260,7 +262,7 @@ TEST(TapeDelete, OutliningRefusesWhatListingRefuses) {
     listed.config = outlined.config = c.config;
     Status expected = parseImage(listed, c.image.data(), c.image.size());
     if (expected.ok()) expected = checkNames(listed);
-    Status got = outlineTape(outlined, c.image.data(), c.image.size());
+    Status got = OutlineTape(outlined, c.image.data(), c.image.size());
     EXPECT_EQ(got.flags, expected.flags) << c.what;
     EXPECT_EQ(got.hostCode, expected.hostCode) << c.what;
     EXPECT_EQ(got.message, expected.message) << c.what;

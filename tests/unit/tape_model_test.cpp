@@ -8,6 +8,8 @@
 #include "gostra_wcx/tape_model.h"
 #include "tests/fixtures/tap_builder.h"
 
+using namespace gostra;
+
 namespace {
 
 using fixtures::Bytes;
@@ -267,7 +269,7 @@ TEST(TapeFormat, StructureCheck) {
       {{0x05, 0x00, 1, 2}, false},
       {Join({TapData({1}), {0x00}}), false},
   };
-  for (const auto& c : cases) EXPECT_EQ(tape::checkStructure(c.image.data(), c.image.size()), c.sound);
+  for (const auto& c : cases) EXPECT_EQ(gostra::checkStructure(c.image.data(), c.image.size()), c.sound);
 }
 
 }  // namespace

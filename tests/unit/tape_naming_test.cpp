@@ -12,6 +12,8 @@
 #include "gostra_wcx/tape_naming.h"
 #include "tests/fixtures/tap_builder.h"
 
+using namespace gostra;
+
 namespace {
 
 using fixtures::Bytes;
@@ -407,7 +409,7 @@ TEST(TapeNamesBack, TrdosNamesGiveTypeAndName) {
   for (const auto& c : cases) {
     TrdosName back = parseTrdosName(c.file, strlen(c.file), *c.config);
     EXPECT_EQ(std::string(back.name, back.name + 10), c.name) << c.file;
-    EXPECT_EQ(trdosBlockType(back), c.type) << c.file;
+    EXPECT_EQ(TrdosBlockType(back), c.type) << c.file;
     EXPECT_EQ(back.hobeta, c.hobeta) << c.file;
     EXPECT_EQ(back.nameLength, c.nameLength) << c.file;
     EXPECT_EQ(back.extensionLength, c.extensionLength) << c.file;
@@ -431,7 +433,7 @@ TEST(TapeNamesBack, ListedTrdosNamesReadBackToTheirHeader) {
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
     trimmed.resize(10, ' ');
     EXPECT_EQ(Bytes(back.name, back.name + 10), trimmed) << file;
-    EXPECT_EQ(trdosBlockType(back), type) << file;
+    EXPECT_EQ(TrdosBlockType(back), type) << file;
   }
 }
 

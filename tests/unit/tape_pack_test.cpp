@@ -15,6 +15,8 @@
 #include "gostra_wcx/tape_pack.h"
 #include "tests/fixtures/tap_builder.h"
 
+using namespace gostra;
+
 namespace {
 
 using fixtures::Bytes;
@@ -24,7 +26,7 @@ using fixtures::Pattern;
 using fixtures::TapBlock;
 using fixtures::TapData;
 using fixtures::TapHeader;
-using tape::TapeHeader;
+using gostra::TapeHeader;
 
 constexpr uint64_t kMarker = trdos::kHeaderlessMarker;
 uint64_t Stamp(uint32_t low, uint32_t high) { return trdos::encodeStamp(low | high << 16); }
@@ -44,7 +46,7 @@ Packed Convert(const std::string& name, const Bytes& file, uint64_t creation = 0
   if (!file.empty()) memcpy(exact.get(), file.data(), file.size());
   PackedSource source;
   Packed packed;
-  packed.status = convertSource(name.data(), name.size(), exact.get(), static_cast<uint32_t>(file.size()), creation,
+  packed.status = ConvertSource(name.data(), name.size(), exact.get(), static_cast<uint32_t>(file.size()), creation,
                                 config, source);
   if (packed.status.failed()) return packed;
   EXPECT_LE(uint64_t{source.payloadOffset} + source.payloadLength, file.size()) << name;
@@ -222,10 +224,10 @@ TEST(TapePackList, PathsFileNamesAndTheirSourceFolder) {
   ListedPath path;
   String joined;
   std::vector<std::string> joinedPaths;
-  for (const char* cursor = list; nextListedPath(cursor, path);) {
+  for (const char* cursor = list; NextListedPath(cursor, path);) {
     relative.emplace_back(path.relative, path.length);
     names.emplace_back(path.fileName, path.fileNameLength);
-    ASSERT_TRUE(joinSourcePath(joined, "C:\\src", path).ok());
+    ASSERT_TRUE(JoinSourcePath(joined, "C:\\src", path).ok());
     joinedPaths.emplace_back(joined.CStr());
   }
   EXPECT_EQ(relative, (std::vector<std::string>{"GAME.B", "sub\\SCREEN.C", "dir\\", "/lead.C", "a/b/c.B"}));
@@ -234,14 +236,14 @@ TEST(TapePackList, PathsFileNamesAndTheirSourceFolder) {
                                                    "C:\\src\\lead.C", "C:\\src\\a/b/c.B"}));
   const char single[] = "X.C\0\0";
   const char* cursor = single;
-  ASSERT_TRUE(nextListedPath(cursor, path));
+  ASSERT_TRUE(NextListedPath(cursor, path));
   for (const char* folder : {"C:\\src\\", "C:\\src/"}) {
-    ASSERT_TRUE(joinSourcePath(joined, folder, path).ok());
+    ASSERT_TRUE(JoinSourcePath(joined, folder, path).ok());
     EXPECT_EQ(std::string(joined.CStr()), std::string(folder) + "X.C");
   }
   const char empty[] = "\0";
   cursor = empty;
-  EXPECT_FALSE(nextListedPath(cursor, path));
+  EXPECT_FALSE(NextListedPath(cursor, path));
 }
 
 // ---- Round trips: list and extract a tape, pack what came out into a new

@@ -13,6 +13,8 @@
 #include "gostra_wcx/tape_naming.h"
 #include "tests/fixtures/tzx_builder.h"
 
+using namespace gostra;
+
 namespace {
 
 using fixtures::Bytes;

@@ -11,6 +11,8 @@
 #include "gostra_wcx/tape_pack.h"
 #include "tests/fixtures/tzx_builder.h"
 
+using namespace gostra;
+
 namespace {
 
 using fixtures::Bytes;
@@ -139,14 +141,14 @@ Result Delete(const Bytes& image, const std::vector<std::string>& names) {
   model.config = GostraDefaults();
   model.config.numbering = kNumberingNone;
   Result result;
-  result.status = outlineTape(model, image.data(), image.size());
+  result.status = OutlineTape(model, image.data(), image.size());
   if (result.status.failed()) return result;
   std::string list;
   for (const auto& name : names) list += name + '\0';
   list += '\0';
   DeleteNames deleted;
   EXPECT_TRUE(deleted.Load(list.c_str()).ok());
-  result.status = keepEntries(model, image.data(), image.size(), deleted, Collect, &result.kept);
+  result.status = KeepEntries(model, image.data(), image.size(), deleted, Collect, &result.kept);
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/wcx.h"
+#include "tools/archive_walk.h"
 #include "tools/host/driver.h"
 
 namespace host {
@@ -63,14 +64,8 @@ struct WcxAction {
   std::string destPath;
 };
 
-struct WcxWalk {
-  int openResult = 0;
-  bool opened = false;
-  std::vector<WcxEntry> entries;
-  std::vector<int> processResults;  // one per ProcessFile call
-  int endCode = 0;                  // the ReadHeader result that ended the walk
-  int closeResult = 0;
-  CallResult call;                  // whether the worker thread survived
+struct WcxWalk : archive_walk::Walk<WcxEntry> {
+  CallResult call;  // whether the worker thread survived
 };
 
 struct WalkOptions {
@@ -82,8 +77,8 @@ struct WalkOptions {
   std::function<WcxAction(const WcxEntry&)> decide;
   // Called after each ProcessFile with the entry and its result.
   std::function<void(const WcxEntry&, const WcxAction&, int)> processed;
-  // Stop after this many ProcessFile calls that returned 24 for the same entry
-  // (a refusal does not advance, so the host would ask forever).
+  // Stop after this many ProcessFile calls that returned 24 (a refusal does
+  // not advance, so the host would ask forever).
   int maxRepeats = 1;
 };
 

@@ -14,7 +14,7 @@
 namespace linux_host {
 namespace {
 
-constexpr uint8_t kCanary = 0xA5;
+using archive_walk::kCanary;
 std::mutex gBoxLock;
 
 // The host's message box: caught, printed when asked, answered with OK.
@@ -227,74 +227,59 @@ bool RunOnWorker(const std::function<void()>& call) {
   return start.finished;
 }
 
+namespace {
+
+// How the Linux host takes part in the walk (tools/archive_walk.h).
+class WalkSide {
+ public:
+  using Char16 = char16_t;
+  using Entry = linux_host::Entry;
+  using Action = linux_host::Action;
+
+  WalkSide(const Plugin& plugin, const std::function<Action(const Entry&)>& decide)
+      : plugin_(plugin), decide_(decide) {}
+
+  std::string AnsiText(const std::string& utf8) { return utf8; }
+  std::u16string WideText(const std::string& utf8) { return Utf16(utf8); }
+  // DestPath is null and DestName the whole target; a skip gets an empty
+  // DestName, never a null one, as the host passes them.
+  bool HasDestPath(const Action& action) { return action.destPath; }
+  std::string DestPath(const Action& action) { return action.destPath ? "/" : ""; }
+  bool HasDestName(const Action&) { return true; }
+  // The host sets no progress callback for listing.
+  void Opened(void* handle, int) {
+    if (handle == nullptr) return;
+    if (plugin_.Unicode() && plugin_.SetProcessDataProcW) plugin_.SetProcessDataProcW(handle, nullptr);
+    else if (plugin_.SetProcessDataProc) plugin_.SetProcessDataProc(handle, nullptr);
+  }
+  Entry Take(const tHeaderDataExW& record) {
+    Entry entry;
+    Fill(entry, record, Utf8(reinterpret_cast<const char16_t*>(record.FileName)),
+         int64_t(uint64_t{record.PackSizeHigh} << 32 | record.PackSize),
+         int64_t(uint64_t{record.UnpSizeHigh} << 32 | record.UnpSize));
+    return entry;
+  }
+  Entry Take(const tHeaderData& record) {
+    Entry entry;
+    Fill(entry, record, record.FileName, record.PackSize, record.UnpSize);
+    return entry;
+  }
+  Action Decide(const Entry& entry) { return decide_ ? decide_(entry) : Action{}; }
+  void Processed(const Entry&, const Action&, int) {}
+
+ private:
+  const Plugin& plugin_;
+  const std::function<Action(const Entry&)>& decide_;
+};
+
+}  // namespace
+
 Walk WalkArchive(const Plugin& plugin, const std::string& image, int openMode,
                  const std::function<Action(const Entry&)>& decide) {
   Walk walk;
-  bool unicode = plugin.Unicode();
-  walk.threadEnded = !RunOnWorker([&] {
-    std::u16string wideImage = Utf16(image);
-    std::string narrowImage = image;
-    void* handle = nullptr;
-    if (unicode) {
-      tOpenArchiveDataW data = {};
-      data.ArcName = &wideImage[0];
-      data.OpenMode = openMode;
-      handle = plugin.OpenArchiveW(&data);
-      walk.openResult = data.OpenResult;
-    } else {
-      tOpenArchiveData data = {};
-      data.ArcName = &narrowImage[0];
-      data.OpenMode = openMode;
-      handle = plugin.OpenArchive(&data);
-      walk.openResult = data.OpenResult;
-    }
-    if (handle == nullptr) return;
-    walk.opened = true;
-    if (unicode && plugin.SetProcessDataProcW) plugin.SetProcessDataProcW(handle, nullptr);
-    else if (plugin.SetProcessDataProc) plugin.SetProcessDataProc(handle, nullptr);
-    for (;;) {
-      Entry entry;
-      int code;
-      if (unicode) {
-        // Exactly the host's size, so that a write past it is caught.
-        auto record = std::make_unique<tHeaderDataExW>();
-        memset(record.get(), kCanary, sizeof *record);
-        code = plugin.ReadHeaderExW(handle, record.get());
-        if (code == 0)
-          Fill(entry, *record, Utf8(reinterpret_cast<const char16_t*>(record->FileName)),
-               int64_t(uint64_t{record->PackSizeHigh} << 32 | record->PackSize),
-               int64_t(uint64_t{record->UnpSizeHigh} << 32 | record->UnpSize));
-      } else {
-        auto record = std::make_unique<tHeaderData>();
-        memset(record.get(), kCanary, sizeof *record);
-        code = plugin.ReadHeader(handle, record.get());
-        if (code == 0) Fill(entry, *record, record->FileName, record->PackSize, record->UnpSize);
-      }
-      if (code != 0) {
-        walk.endCode = code;
-        break;
-      }
-      walk.entries.push_back(entry);
-      Action action = decide ? decide(entry) : Action{};
-      int result;
-      // DestPath is null and DestName the whole target; a skip gets an empty
-      // DestName, never a null one, as the host passes them.
-      std::string destPath = action.destPath ? "/" : "";
-      if (unicode) {
-        std::u16string name = Utf16(action.destName), path = Utf16(destPath);
-        result = plugin.ProcessFileW(handle, action.operation, action.destPath ? &path[0] : nullptr, &name[0]);
-      } else {
-        std::string name = action.destName;
-        result = plugin.ProcessFile(handle, action.operation, action.destPath ? &destPath[0] : nullptr, &name[0]);
-      }
-      walk.processResults.push_back(result);
-      if (result == E_NOT_SUPPORTED && action.destPath) {
-        walk.endCode = -1;
-        break;
-      }
-    }
-    walk.closeResult = plugin.CloseArchive(handle);
-  });
+  WalkSide side(plugin, decide);
+  walk.threadEnded =
+      !RunOnWorker([&] { archive_walk::Run(plugin, side, image, openMode, plugin.Unicode(), 1, walk); });
   return walk;
 }
 

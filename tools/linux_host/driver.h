@@ -11,6 +11,7 @@
 
 #include "common/wcx.h"
 #include "common/wdx.h"
+#include "tools/archive_walk.h"
 
 namespace linux_host {
 
@@ -80,13 +81,7 @@ struct Entry {
   std::string problem;  // what the record broke (bytes outside the plug-in's part)
 };
 
-struct Walk {
-  int openResult = 0;
-  bool opened = false;
-  std::vector<Entry> entries;
-  std::vector<int> processResults;
-  int endCode = 0;
-  int closeResult = 0;
+struct Walk : archive_walk::Walk<Entry> {
   bool threadEnded = false;
 };
 

@@ -1,10 +1,8 @@
 #include <ctime>
 
-#include "common/file_times.h"
+#include "common/dos_time.h"
 
 namespace {
-
-constexpr int64_t kUnixEpochAsFileTime = 116444736000000000ll;
 
 uint32_t DosOf(const tm& local) {
   int year = local.tm_year + 1900;

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "common/file_times.h"
+#include "common/dos_time.h"
 
 namespace {
 

@@ -1,4 +1,0 @@
-# The Parvel plug-in's configuration code runs in this program too, from copies
-# of the real DLL, so that what it read from a settings file can be inspected.
-target_link_libraries(${target} PRIVATE parvel_core bsdos_core common_under_test)
-add_dependencies(${target} Parvel_wcx Lumeck_wcx)
