@@ -10,7 +10,8 @@ packages=(
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 fonts-wine xvfb x11-utils       # running the 64-bit builds, windows on screen (with
                                          # the fonts its dialogs are drawn in)
-  fuse-emulator-utils                    # tzxlist: an independent tape reader
+  fuse-emulator-utils                    # tzxlist: an independent tape reader; listbasic
+  zmakebas                               # BASIC text into programs: the viewer's listings go back
   clang libclang-rt-14-dev               # libFuzzer
   llvm                                   # llvm-profdata, llvm-cov: make coverage, make fuzz-coverage
   doublecmd-gtk openbox xdotool xclip    # a real host for the Linux builds, driven under Xvfb
