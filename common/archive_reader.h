@@ -16,9 +16,9 @@
 //     Status Close();                                // closes the image, keeping it
 //   };
 //
-// and its exports are one line each:
-//
-//   void* WCX_API OpenArchive(tOpenArchiveData* data) { return ArchiveReader<TapeReader>::Open(data); }
+// and its exports file names it once: WCX_READ_EXPORTS(TapeReader) defines
+// OpenArchive, ReadHeader, ProcessFile and CloseArchive (WCX_READ_EXPORTS_W the
+// Unicode forms and CloseArchive).
 //
 // The cursor: ReadHeader describes the entry at the cursor and never moves
 // it; ProcessFile acts on that entry and moves the cursor on, whatever the
@@ -214,3 +214,25 @@ class ArchiveReader {
     return ToHostCode(result);
   }
 };
+
+// The host's read entry points of a plug-in whose reader is `Reader`.
+#define WCX_READ_EXPORTS(Reader)                                                                \
+  extern "C" void* WCX_API OpenArchive(tOpenArchiveData* data) { return ArchiveReader<Reader>::Open(data); } \
+  extern "C" int WCX_API ReadHeader(void* handle, tHeaderData* header) {                        \
+    return ArchiveReader<Reader>::ReadHeader(handle, header);                                   \
+  }                                                                                             \
+  extern "C" int WCX_API ProcessFile(void* handle, int operation, char* destPath, char* destName) { \
+    return ArchiveReader<Reader>::ProcessFile(handle, operation, destPath, destName);           \
+  }                                                                                             \
+  extern "C" int WCX_API CloseArchive(void* handle) { return ArchiveReader<Reader>::Close(handle); }
+
+#define WCX_READ_EXPORTS_W(Reader)                                                               \
+  extern "C" void* WCX_API OpenArchiveW(tOpenArchiveDataW* data) { return ArchiveReader<Reader>::Open(data); } \
+  extern "C" int WCX_API ReadHeaderExW(void* handle, tHeaderDataExW* header) {                   \
+    return ArchiveReader<Reader>::ReadHeader(handle, header);                                    \
+  }                                                                                              \
+  extern "C" int WCX_API ProcessFileW(void* handle, int operation, HostWideChar* destPath,       \
+                                      HostWideChar* destName) {                                  \
+    return ArchiveReader<Reader>::ProcessFile(handle, operation, destPath, destName);            \
+  }                                                                                              \
+  extern "C" int WCX_API CloseArchive(void* handle) { return ArchiveReader<Reader>::Close(handle); }

@@ -47,6 +47,43 @@ void EnableHostNameControls(DialogControls& c, bool enabled);
 void CheckRadio(DialogControls& c, int first, int last, int id);
 int CheckedRadio(DialogControls& c, int first, int last);
 
+// A configuration dialog with the host-name options (Parvel's, Gostra's):
+// `record` holds the options when the dialog opened and, once OK is pressed
+// with options that can be accepted, the accepted ones; Cancel closes; the
+// commands of the host-name controls and of the plug-in's own controls update
+// what depends on the options. A plug-in supplies its own controls' reading,
+// commands and updating.
+template <typename Record>
+class HostNameConfigLogic : public DialogLogic {
+ public:
+  explicit HostNameConfigLogic(const Record& snapshot) : record(snapshot) {}
+
+  Record record;
+
+  bool BoldMessageLine() const override { return true; }
+  void Command(DialogControls& c, int id, DialogNotice notice) override {
+    if (id == kDialogOk) {
+      Record accepted;
+      if (!ReadControls(c, accepted)) return;
+      record = accepted;
+      c.Close(kDialogOk);
+    } else if (id == kDialogCancel) {
+      c.Close(kDialogCancel);
+    } else if (OwnCommand(c, id) || OnHostNameCommand(c, id, notice)) {
+      Update(c);
+    }
+  }
+
+ protected:
+  // A command of the plug-in's own controls; true when the dialog is to update.
+  virtual bool OwnCommand(DialogControls& c, int id) = 0;
+  // The options as the controls show them, over a copy of `record`; false when
+  // they cannot be accepted.
+  virtual bool ReadControls(DialogControls& c, Record& out) = 0;
+  // What depends on the options: enabled controls, the message line, OK.
+  virtual void Update(DialogControls& c) = 0;
+};
+
 // The message line of a configuration dialog: "\nInvalid file name pattern!"
 // while the options are not valid, else the restart note of `plugin` when
 // `restart`, else nothing.

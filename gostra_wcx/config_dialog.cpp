@@ -68,38 +68,24 @@ void GostraConfigLogic::Init(DialogControls& c) {
   Update(c);
 }
 
-void GostraConfigLogic::Command(DialogControls& c, int id, DialogNotice notice) {
+bool GostraConfigLogic::OwnCommand(DialogControls& c, int id) {
   switch (id) {
-    case kDialogOk: {
-      GostraConfig accepted;
-      if (ReadControls(c, accepted)) {
-        record = accepted;
-        c.Close(kDialogOk);
-      }
-      break;
-    }
-    case kDialogCancel:
-      c.Close(kDialogCancel);
-      break;
     case IDC_ABOUT:
       c.Nested(IDD_GOSTRA_ABOUT, about_);
-      break;
+      return false;
     case IDC_NUMBERING_NONE:
     case IDC_NUMBERING_HEX:
     case IDC_NUMBERING_DEC:
       CheckRadio(c, IDC_NUMBERING_NONE, IDC_NUMBERING_DEC, id);
-      Update(c);
-      break;
+      return true;
     case IDC_PARVEL_COMPATIBLE:
     case IDC_SEPARATOR:
     case IDC_SMART_LENGTH:
     case IDC_DETECT_HOBETA:
     case IDC_EXTRACT_HOBETA:
-      Update(c);
-      break;
+      return true;
     default:
-      if (OnHostNameCommand(c, id, notice)) Update(c);
-      break;
+      return false;
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/dialog_logic.h"
+#include "common/host_name_dialog.h"
 #include "gostra_wcx/gostra_config.h"
 
 namespace gostra {
@@ -29,20 +30,15 @@ class GostraAboutLogic : public DialogLogic {
 // detection, OK by a valid active pattern; the message line says why OK is
 // disabled or that other running hosts need a restart. On OK `record` takes
 // the options shown.
-class GostraConfigLogic : public DialogLogic {
+class GostraConfigLogic : public HostNameConfigLogic<GostraConfig> {
  public:
-  explicit GostraConfigLogic(const GostraConfig& snapshot) : record(snapshot) {}
-
-  // The options when the dialog opened; on OK, the accepted ones.
-  GostraConfig record;
-
-  bool BoldMessageLine() const override { return true; }
+  using HostNameConfigLogic::HostNameConfigLogic;
   void Init(DialogControls& c) override;
-  void Command(DialogControls& c, int id, DialogNotice notice) override;
 
  private:
-  bool ReadControls(DialogControls& c, GostraConfig& out);
-  void Update(DialogControls& c);
+  bool OwnCommand(DialogControls& c, int id) override;
+  bool ReadControls(DialogControls& c, GostraConfig& out) override;
+  void Update(DialogControls& c) override;
 
   GostraAboutLogic about_;
 };

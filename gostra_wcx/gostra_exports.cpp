@@ -1,5 +1,6 @@
 // The Gostra plug-in's packer entry points: thin translations between the host's
 // records and the tape archive.
+#include "common/archive_reader.h"
 #include "common/error_display.h"
 #include "common/host_exports.h"
 #include "common/wcx.h"
@@ -16,24 +17,14 @@ static_assert(kCapabilities == 159, "the capabilities the host is told");
 
 }  // namespace
 
+WCX_READ_EXPORTS(gostra::TapeArchive)
+
 extern "C" {
 
 // The configuration dialog, on the host's user-interface thread over its window.
 void WCX_API ConfigurePacker(WindowHandle parent, ModuleHandle module) {
   gostra::RunConfigDialog(parent, module);
 }
-
-void* WCX_API OpenArchive(tOpenArchiveData* data) { return ArchiveReader<gostra::TapeArchive>::Open(data); }
-
-int WCX_API ReadHeader(void* handle, tHeaderData* header) {
-  return ArchiveReader<gostra::TapeArchive>::ReadHeader(handle, header);
-}
-
-int WCX_API ProcessFile(void* handle, int operation, char* destPath, char* destName) {
-  return ArchiveReader<gostra::TapeArchive>::ProcessFile(handle, operation, destPath, destName);
-}
-
-int WCX_API CloseArchive(void* handle) { return ArchiveReader<gostra::TapeArchive>::Close(handle); }
 
 int WCX_API PackFiles(char* packedFile, char* /*subPath: a tape has no folders*/, char* srcPath, char* addList,
                       int flags) {

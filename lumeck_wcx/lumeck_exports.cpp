@@ -3,6 +3,7 @@
 // points; the single-byte ones only say so.
 #include <atomic>
 
+#include "common/archive_reader.h"
 #include "common/error_display.h"
 #include "common/host_exports.h"
 #include "common/wcx.h"
@@ -25,19 +26,9 @@ const char16_t* Text(const HostWideChar* text) { return reinterpret_cast<const c
 
 }  // namespace
 
+WCX_READ_EXPORTS_W(lumeck::MbhArchive)
+
 extern "C" {
-
-void* WCX_API OpenArchiveW(tOpenArchiveDataW* data) { return ArchiveReader<lumeck::MbhArchive>::Open(data); }
-
-int WCX_API ReadHeaderExW(void* handle, tHeaderDataExW* header) {
-  return ArchiveReader<lumeck::MbhArchive>::ReadHeader(handle, header);
-}
-
-int WCX_API ProcessFileW(void* handle, int operation, HostWideChar* destPath, HostWideChar* destName) {
-  return ArchiveReader<lumeck::MbhArchive>::ProcessFile(handle, operation, destPath, destName);
-}
-
-int WCX_API CloseArchive(void* handle) { return ArchiveReader<lumeck::MbhArchive>::Close(handle); }
 
 int WCX_API PackFilesW(HostWideChar* packedFile, HostWideChar* subPath, HostWideChar* srcPath, HostWideChar* addList, int flags) {
   lumeck::PackRequest request;

@@ -63,31 +63,17 @@ void ParvelConfigLogic::Init(DialogControls& c) {
   Update(c);
 }
 
-void ParvelConfigLogic::Command(DialogControls& c, int id, DialogNotice notice) {
+bool ParvelConfigLogic::OwnCommand(DialogControls& c, int id) {
   switch (id) {
-    case kDialogOk: {
-      ParvelConfig accepted;
-      if (ReadControls(c, accepted)) {
-        record = accepted;
-        c.Close(kDialogOk);
-      }
-      break;
-    }
-    case kDialogCancel:
-      c.Close(kDialogCancel);
-      break;
     case IDC_VIEW_PLAIN:
     case IDC_VIEW_TREE:
       CheckRadio(c, IDC_VIEW_PLAIN, IDC_VIEW_TREE, id);
-      Update(c);
-      break;
+      return true;
     case IDC_AUTO_ENTER_DIR0:
     case IDC_SHOW_DELETED:
-      Update(c);
-      break;
+      return true;
     default:
-      if (OnHostNameCommand(c, id, notice)) Update(c);
-      break;
+      return false;
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/dialog_logic.h"
+#include "common/host_name_dialog.h"
 #include "parvel_wcx/parvel_config.h"
 
 namespace parvel {
@@ -21,22 +22,15 @@ void RunConfigDialog(WindowHandle parent, ModuleHandle module);
 // whether directory 0 can be entered, the active pattern whether OK can be
 // pressed, and the message line says why not or that other running hosts need
 // a restart. On OK `record` takes the options shown.
-class ParvelConfigLogic : public DialogLogic {
+class ParvelConfigLogic : public HostNameConfigLogic<ParvelConfig> {
  public:
-  explicit ParvelConfigLogic(const ParvelConfig& snapshot) : record(snapshot) {}
-
-  // The options when the dialog opened; on OK, the accepted ones.
-  ParvelConfig record;
-
-  bool BoldMessageLine() const override { return true; }
+  using HostNameConfigLogic::HostNameConfigLogic;
   void Init(DialogControls& c) override;
-  void Command(DialogControls& c, int id, DialogNotice notice) override;
 
  private:
-  // The options as the controls show them, over a copy of `record`; false when
-  // they cannot be accepted.
-  bool ReadControls(DialogControls& c, ParvelConfig& out);
-  void Update(DialogControls& c);
+  bool OwnCommand(DialogControls& c, int id) override;
+  bool ReadControls(DialogControls& c, ParvelConfig& out) override;
+  void Update(DialogControls& c) override;
 };
 
 // The options the dialog edits, copied from `edited` into `current`; the rest

@@ -1,5 +1,6 @@
 // The Parvel packer plug-in's entry points: thin translations between the
 // host's records and the open archive.
+#include "common/archive_reader.h"
 #include "common/error_display.h"
 #include "common/host_exports.h"
 #include "common/wcx.h"
@@ -8,24 +9,14 @@
 #include "parvel_wcx/parvel_config.h"
 #include "parvel_wcx/update.h"
 
+WCX_READ_EXPORTS(parvel::ArchiveHandle)
+
 extern "C" {
 
 // The configuration dialog, on the host's user-interface thread over its window.
 void WCX_API ConfigurePacker(WindowHandle parent, ModuleHandle module) {
   parvel::RunConfigDialog(parent, module);
 }
-
-void* WCX_API OpenArchive(tOpenArchiveData* data) { return ArchiveReader<parvel::ArchiveHandle>::Open(data); }
-
-int WCX_API ReadHeader(void* handle, tHeaderData* header) {
-  return ArchiveReader<parvel::ArchiveHandle>::ReadHeader(handle, header);
-}
-
-int WCX_API ProcessFile(void* handle, int operation, char* destPath, char* destName) {
-  return ArchiveReader<parvel::ArchiveHandle>::ProcessFile(handle, operation, destPath, destName);
-}
-
-int WCX_API CloseArchive(void* handle) { return ArchiveReader<parvel::ArchiveHandle>::Close(handle); }
 
 int WCX_API PackFiles(char* packedFile, char* subPath, char* srcPath, char* addList, int flags) {
   Status result = parvel::PackIntoImage(packedFile, subPath, srcPath, addList, flags, parvel::PrepareNewImage);
