@@ -42,13 +42,17 @@ native: $(NATIVE)/CMakeCache.txt
 
 # Every tier: native unit tests, the Linux libraries through the Linux host and
 # in Double Commander, the 64-bit DLLs under Wine, the scripted and outside
-# checks, the 32-bit DLLs under the emulated 32-bit Wine. The output ends with
-# CTest's own summary.
-test: win64 win32 linux native
+# checks, the 32-bit DLLs under the emulated 32-bit Wine, the Spectrum. The
+# builds and set-up steps print a line each with their times (scripts/build);
+# the output ends with CTest's own summary.
+test:
+	@BUILD=$(BUILD) JOBS=$(JOBS) ./scripts/build test
 	@./scripts/x32/session status
 	@./scripts/with-display ctest --test-dir $(NATIVE) -j $(JOBS) --output-on-failure
 
-demo: win64 win32 linux
+# Builds only what the demo shows (scripts/build), then shows it.
+demo:
+	@BUILD=$(BUILD) JOBS=$(JOBS) ./scripts/build demo
 	@./scripts/with-display ./scripts/demo
 
 bench: setup linux

@@ -2,6 +2,8 @@
 # Installs what the build, the tests, the demo and the benchmarks need, from Debian's
 # packages. Safe to run again: it asks apt only for packages that are missing,
 # and builds the 32-bit Wine system only when it is not there.
+#   scripts/setup.sh             the packages, then the 32-bit Wine system
+#   scripts/setup.sh --packages  the packages alone
 set -euo pipefail
 
 packages=(
@@ -34,5 +36,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The 32-bit Wine system that runs the 32-bit builds: built once per machine,
-# outside the clone (scripts/x32/).
-"$(dirname "$0")/x32/setup"
+# outside the clone (scripts/x32/). `--packages` leaves it to the caller
+# (scripts/build builds it beside the compilers' work).
+[ "${1:-}" = --packages ] || "$(dirname "$0")/x32/setup"
