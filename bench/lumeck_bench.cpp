@@ -293,14 +293,17 @@ void BenchNewImages(const host::WcxPlugin& lumeck, const std::string& folder) {
   std::vector<uint8_t> slot = disk;
   slot.resize(kSlot, 0xFF);
   std::wstring image = Wide(folder + "\\new.mbh");
-  auto plainWrite = [&](const uint8_t* bytes) {
+  // `flush`: the bytes are on the disk before the file is closed, as the update
+  // frame makes sure of for every image it writes.
+  auto plainWrite = [&](const uint8_t* bytes, bool flush = false) {
     HANDLE file = CreateFileW(image.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     DWORD done = 0;
     for (int d = 0; d < 64; ++d) WriteFile(file, bytes, kSlot, &done, nullptr);
+    if (flush) FlushFileBuffers(file);
     CloseHandle(file);
     DeleteFileW(image.c_str());
   };
-  std::vector<double> ours, before, ready, fresh;
+  std::vector<double> ours, before, ready, fresh, flushed;
   int result = -1;
   for (int round = 0; round < 9; ++round) {
     NewImageTiming timing = CreateImage(lumeck, image, sources, L"template.mbd", "64", true);
@@ -308,6 +311,7 @@ void BenchNewImages(const host::WcxPlugin& lumeck, const std::string& folder) {
     ours.push_back(timing.seconds);
     before.push_back(timing.beforeFirstSlot);
     ready.push_back(bench::MedianSeconds(1, [&] { plainWrite(slot.data()); }));
+    flushed.push_back(bench::MedianSeconds(1, [&] { plainWrite(slot.data(), true); }));
     fresh.push_back(bench::MedianSeconds(1, [&] {
       auto* block = static_cast<uint8_t*>(FreshBlock());
       memcpy(block, slot.data(), kSlot);
@@ -318,6 +322,8 @@ void BenchNewImages(const host::WcxPlugin& lumeck, const std::string& folder) {
   std::string what = "  from an 819,200-byte template (result " + std::to_string(result) + ")";
   bench::ReportRatio(what + ", floor's buffer ready", Median(ours), Median(ready), 1.3);
   bench::ReportRatio(what + ", floor fills one fresh 2 MiB buffer", Median(ours), Median(fresh), 1.3);
+  bench::ReportRatio(what + ", floor's buffer ready, flushed as the frame flushes", Median(ours), Median(flushed),
+                     1.3);
   bench::ReportTime("    of which before the first slot (dialog closed, defaults stored, template read)",
                     Median(before));
 

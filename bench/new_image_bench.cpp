@@ -1,7 +1,7 @@
-// New disk images: each format's blank image and each template image built
-// into a fresh buffer from the guarded heap and written to a new file, as the
-// packing call does, against writing the same number of bytes to a new file
-// from a buffer that is ready.
+// New disk images: each format's blank image and each template image made as
+// the packing call makes them (a new file given its length, mapped, and the
+// image built through the mapping), against writing the same number of bytes
+// to a new file from a buffer that is ready.
 #include <windows.h>
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 
 #include "bench/bench_support.h"
 #include "bsdos/disk_formats.h"
+#include "common/file_handle.h"
 #include "common/heap.h"
 #include "tests/fixtures/mbd_image.h"
 #include "tools/host/driver.h"
@@ -44,21 +45,31 @@ std::vector<uint8_t> Template() {
   return disk.Build();
 }
 
-// Builds with `build` into a fresh buffer of `size` bytes and writes it. Two
-// floors: writing from a buffer that is ready, and writing from a fresh buffer
-// of the same size that is filled first (what any program pays that makes an
-// image in memory: on machines where the first touch of a page is dear, that
-// alone is several times the write).
+Status WriteToFile(void* context, uint32_t offset, const uint8_t* bytes, uint32_t count) {
+  auto* file = static_cast<fileHandle*>(context);
+  return file->Seek(offset) && file->Write(bytes, count) ? Status::Success() : Status::Code(E_EWRITE);
+}
+
+// Makes the image with `build` as the packing call does: a new file of `size`
+// zero bytes, mapped, its runs of sectors written to the file and only its
+// boot sector and FAT written through the mapping. Two floors: writing from a
+// buffer that is ready, and writing from a fresh buffer of the same size that
+// is filled first (what a program pays that makes an image in memory: on
+// machines where the first touch of a page is dear, that alone is several
+// times the write).
 void Measure(const std::string& what, const std::string& path, uint32_t size,
-             const std::function<void(uint8_t*)>& build) {
+             const std::function<void(uint8_t*, const bsdos::ImageWriting&)>& build) {
   std::vector<uint8_t> ready(size, 0x5A);
   double ours = 0, floor = 0, fresh = 0;
   for (int round = 0; round < 3; ++round) {
     ours += bench::MedianSeconds(15, [&] {
-      auto* image = static_cast<uint8_t*>(Allocate(size));
-      build(image);
-      WriteNew(path, image, size);
-      Free(image);
+      fileHandle file;
+      std::wstring wide = host::FromUtf8(path);
+      if (file.Open(reinterpret_cast<const char16_t*>(wide.c_str()), FileOptions::Writing(kCreateAlways)).ok() &&
+          file.Seek(size) && file.SetEnd() && file.Map(true))
+        build(file.MutableView(), bsdos::ImageWriting{bsdos::ImageStart::kZeros, WriteToFile, &file});
+      (void)file.Close(true);
+      DeleteFileW(wide.c_str());
     });
     floor += bench::MedianSeconds(15, [&] { WriteNew(path, ready.data(), size); });
     fresh += bench::MedianSeconds(15, [&] {
@@ -81,7 +92,7 @@ int wmain() {
   for (uint32_t number = 1; number <= bsdos::kDiskFormatCount; ++number) {
     const bsdos::DiskFormat& format = *bsdos::DiskFormatOf(number);
     Measure(std::string("  blank ") + format.caption, path, format.imageSectors * 1024,
-            [&](uint8_t* image) { bsdos::buildBlankImage(image, format); });
+            [&](uint8_t* image, const bsdos::ImageWriting& writing) { (void)bsdos::buildBlankImage(image, format, writing); });
   }
   std::vector<uint8_t> bytes = Template();
   bsdos::TemplateAnalysis analysis;
@@ -90,11 +101,11 @@ int wmain() {
     return 1;
   }
   Measure("  template alone", path, bsdos::NewImageBytes(nullptr, analysis),
-          [&](uint8_t* image) { (void)bsdos::buildFromTemplate(analysis, image); });
+          [&](uint8_t* image, const bsdos::ImageWriting& writing) { (void)bsdos::buildFromTemplate(analysis, image, writing); });
   for (uint32_t number = 1; number <= bsdos::kDiskFormatCount; ++number) {
     const bsdos::DiskFormat& format = *bsdos::DiskFormatOf(number);
     Measure(std::string("  template on ") + format.caption, path, format.imageSectors * 1024,
-            [&](uint8_t* image) { (void)bsdos::buildFromTemplateAndFormat(analysis, image, format); });
+            [&](uint8_t* image, const bsdos::ImageWriting& writing) { (void)bsdos::buildFromTemplateAndFormat(analysis, image, format, writing); });
   }
   bench::RemoveTree(folder);
   return 0;

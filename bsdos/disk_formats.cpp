@@ -72,23 +72,84 @@ bool MustCopy(const TemplateAnalysis& analysis, uint32_t sector, bool withFatSec
   return withFatSectors && IsFatSector(analysis.volume, sector);
 }
 
-void CopyTemplateSector(const TemplateAnalysis& analysis, uint8_t* image, uint32_t sector) {
-  memcpy(SectorOf(image, sector), analysis.bytes + size_t{sector} * kSectorSize, kSectorSize);
-}
+// Lays out an image's sectors in order, each a copy of the template's sector
+// of the same number or one byte value throughout, and puts them into the
+// image in runs: through the writer when there is one, else into the memory.
+class SectorRuns {
+ public:
+  SectorRuns(uint8_t* image, const ImageWriting& writing) : image_(image), writing_(writing) {}
 
-// Every byte of the sector becomes `value`; bytes that hold it already are not
-// written. A new image is built in fresh memory, whose pages cost nothing
-// until they are written: a blank disk touches only the pages of its system
-// sectors.
-void FillSector(uint8_t* image, uint32_t sector, uint8_t value) {
-  uint8_t* bytes = SectorOf(image, sector);
-  for (uint32_t at = 0; at < kSectorSize; ++at) {
-    if (bytes[at] != value) {
-      memset(bytes + at, value, kSectorSize - at);
-      return;
+  Status Copy(const TemplateAnalysis& analysis, uint32_t sector) {
+    return Add(Run{sector, 1, analysis.bytes, 0});
+  }
+  Status Fill(uint32_t sector, uint8_t value) { return Add(Run{sector, 1, nullptr, value}); }
+  // Puts the last run in; the memory may be written directly after it.
+  Status Finish() {
+    Status put = Put(pending_);
+    pending_.count = 0;
+    return put;
+  }
+
+ private:
+  struct Run {
+    uint32_t first, count;
+    const uint8_t* from;  // the template's bytes, or null: `value` throughout
+    uint8_t value;
+  };
+
+  Status Add(const Run& run) {
+    const Run& last = pending_;
+    if (last.count != 0 && last.first + last.count == run.first && last.from == run.from &&
+        (run.from != nullptr || last.value == run.value)) {
+      ++pending_.count;
+      return Status::Success();
+    }
+    Status put = Put(pending_);
+    pending_ = run;
+    return put;
+  }
+
+  Status Put(const Run& run) {
+    if (run.count == 0) return Status::Success();
+    if (run.from == nullptr && run.value == 0 && writing_.start == ImageStart::kZeros) return Status::Success();
+    if (writing_.writer == nullptr) {
+      for (uint32_t sector = run.first; sector < run.first + run.count; ++sector) {
+        if (run.from != nullptr)
+          memcpy(SectorOf(image_, sector), run.from + size_t{sector} * kSectorSize, kSectorSize);
+        else
+          FillSector(SectorOf(image_, sector), run.value);
+      }
+      return Status::Success();
+    }
+    if (run.from != nullptr)
+      return writing_.writer(writing_.context, run.first * kSectorSize, run.from + size_t{run.first} * kSectorSize,
+                             run.count * kSectorSize);
+    uint8_t filled[16 * kSectorSize];
+    memset(filled, run.value, sizeof filled);
+    for (uint32_t done = 0; done < run.count;) {
+      uint32_t count = run.count - done < 16 ? run.count - done : 16;
+      Status written = writing_.writer(writing_.context, (run.first + done) * kSectorSize, filled, count * kSectorSize);
+      if (written.failed()) return written;
+      done += count;
+    }
+    return Status::Success();
+  }
+
+  // Every byte of the sector becomes `value`; bytes that hold it already are
+  // not written, so that memory which holds them is not made dirty.
+  static void FillSector(uint8_t* bytes, uint8_t value) {
+    for (uint32_t at = 0; at < kSectorSize; ++at) {
+      if (bytes[at] != value) {
+        memset(bytes + at, value, kSectorSize - at);
+        return;
+      }
     }
   }
-}
+
+  uint8_t* image_;
+  const ImageWriting& writing_;
+  Run pending_ = {0, 0, nullptr, 0};
+};
 
 void FinishFat(uint8_t* fat, uint32_t parts) {
   fat[Fat::kWriteCounter] = 0;
@@ -224,7 +285,7 @@ uint32_t NewImageBytes(const DiskFormat* format, const TemplateAnalysis& analysi
   return (format != nullptr ? format->imageSectors : analysis.templateSize) * kSectorSize;
 }
 
-void buildBlankImage(uint8_t* image, const DiskFormat& format) {
+Status buildBlankImage(uint8_t* image, const DiskFormat& format, const ImageWriting& writing) {
   const uint32_t parts = format.fatSectorCount;
   uint32_t copy1[Fat::kParts] = {}, copy2[Fat::kParts] = {};
   uint32_t systemEnd = format.dirTableSector + 1u;
@@ -236,8 +297,13 @@ void buildBlankImage(uint8_t* image, const DiskFormat& format) {
   }
   if (parts < 1 || parts > Fat::kParts || format.imageSectors < systemEnd) FatalError(legacy_text::kFormatLayoutImpossible);
   if (format.imageSectors < format.diskSectors) FatalError(legacy_text::kFormatImageBelowDisk);
-  for (uint32_t sector = 0; sector < format.imageSectors; ++sector)
-    FillSector(image, sector, sector >= format.diskSectors ? 0xFF : 0x00);
+  SectorRuns runs(image, writing);
+  for (uint32_t sector = 0; sector < format.imageSectors; ++sector) {
+    Status filled = runs.Fill(sector, sector >= format.diskSectors ? 0xFF : 0x00);
+    if (filled.failed()) return filled;
+  }
+  Status filled = runs.Finish();
+  if (filled.failed()) return filled;
 
   memcpy(image, kBootStart, sizeof kBootStart);
   SetGeometry(image, format);
@@ -275,21 +341,24 @@ void buildBlankImage(uint8_t* image, const DiskFormat& format) {
   StoreFatCopy(image, copy1, fat, parts);
 
   GiveNewIdentity(image);
+  return Status::Success();
 }
 
-Status buildFromTemplateAndFormat(TemplateAnalysis& analysis, uint8_t* image,
-                                  const DiskFormat& format) {
+Status buildFromTemplateAndFormat(TemplateAnalysis& analysis, uint8_t* image, const DiskFormat& format,
+                                  const ImageWriting& writing) {
   Status checked = checkTemplateWithFormat(analysis, format);
   if (checked.failed()) return checked;
   const Volume& volume = analysis.volume;
   memcpy(image, analysis.bytes, kSectorSize);
   SetGeometry(image, format);
+  SectorRuns runs(image, writing);
   for (uint32_t sector = 1; sector < format.imageSectors; ++sector) {
-    if (MustCopy(analysis, sector, false))
-      CopyTemplateSector(analysis, image, sector);
-    else
-      FillSector(image, sector, sector >= format.diskSectors ? 0xFF : 0x00);
+    Status laid = MustCopy(analysis, sector, false) ? runs.Copy(analysis, sector)
+                                                    : runs.Fill(sector, sector >= format.diskSectors ? 0xFF : 0x00);
+    if (laid.failed()) return laid;
   }
+  Status laid = runs.Finish();
+  if (laid.failed()) return laid;
   uint8_t fat[Fat::kBytes] = {};
   for (uint32_t sector = 1; sector < FatEntryCount(volume); ++sector) {
     uint16_t entry = 0;
@@ -307,17 +376,20 @@ Status buildFromTemplateAndFormat(TemplateAnalysis& analysis, uint8_t* image,
   return Status::Success();
 }
 
-Status buildFromTemplate(TemplateAnalysis& analysis, uint8_t* image) {
+Status buildFromTemplate(TemplateAnalysis& analysis, uint8_t* image, const ImageWriting& writing) {
   Status checked = checkTemplateAlone(analysis);
   if (checked.failed()) return checked;
   const Volume& volume = analysis.volume;
   memcpy(image, analysis.bytes, kSectorSize);
+  SectorRuns runs(image, writing);
   for (uint32_t sector = 1; sector < analysis.templateSize; ++sector) {
-    if (MustCopy(analysis, sector, true))
-      CopyTemplateSector(analysis, image, sector);
-    else
-      FillSector(image, sector, IsReservedInTemplate(analysis, sector) ? 0xFF : 0x00);
+    Status laid = MustCopy(analysis, sector, true)
+                      ? runs.Copy(analysis, sector)
+                      : runs.Fill(sector, IsReservedInTemplate(analysis, sector) ? 0xFF : 0x00);
+    if (laid.failed()) return laid;
   }
+  Status laid = runs.Finish();
+  if (laid.failed()) return laid;
   // The FAT comes over with its sectors; its write counter starts again, and a
   // disk that fills it gets the end mark (in both copies, as they came).
   uint8_t fat[Fat::kBytes];

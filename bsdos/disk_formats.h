@@ -69,15 +69,30 @@ Status checkTemplateAlone(TemplateAnalysis& analysis);
 // Size in bytes of a new image: the row's image sectors, or the template's size.
 uint32_t NewImageBytes(const DiskFormat* format, const TemplateAnalysis& analysis);
 
+// What the memory a new image is built in holds before: anything (every byte
+// is written), or zeros (the zero sectors are left alone, so that a file
+// mapping that is all zeros is touched only where the image holds more).
+enum class ImageStart { kAny, kZeros };
+
+// How a new image reaches its memory. With a writer (the memory maps a file),
+// the runs of whole sectors (the template's sectors, runs of one byte value)
+// go to that file through it, so that the mapping's pages are not faulted in
+// one by one; the boot sector and the FAT go through the memory.
+struct ImageWriting {
+  ImageStart start = ImageStart::kAny;
+  DataWriter writer = nullptr;
+  void* context = nullptr;
+};
+
 // Lays out a blank disk of `format` in `image` (format.imageSectors * 1024 bytes).
 // A disk that fills its FAT gives up the FAT's last entry to the end mark, in
-// every new image.
-void buildBlankImage(uint8_t* image, const DiskFormat& format);
+// every new image. Fails only as the writer fails.
+Status buildBlankImage(uint8_t* image, const DiskFormat& format, const ImageWriting& writing = {});
 // The template's contents on a disk of `format` (image: the row's size).
-Status buildFromTemplateAndFormat(TemplateAnalysis& analysis, uint8_t* image,
-                                  const DiskFormat& format);
+Status buildFromTemplateAndFormat(TemplateAnalysis& analysis, uint8_t* image, const DiskFormat& format,
+                                  const ImageWriting& writing = {});
 // The template alone (image: templateSize * 1024 bytes).
-Status buildFromTemplate(TemplateAnalysis& analysis, uint8_t* image);
+Status buildFromTemplate(TemplateAnalysis& analysis, uint8_t* image, const ImageWriting& writing = {});
 
 // A fresh random diskId in the 31 bytes at `field`, drawn from the process-wide
 // unique-number source, stirred with what the field held before.

@@ -47,16 +47,16 @@ Status CloseTemplate(TemplateWorkspace& workspace) {
   return workspace.file.Close(true);
 }
 
-Status BuildNewImage(TemplateWorkspace& workspace, const NewImageChoice& choice, uint8_t* image) {
+Status BuildNewImage(TemplateWorkspace& workspace, const NewImageChoice& choice, uint8_t* image,
+                     const ImageWriting& writing) {
   const DiskFormat* format = DiskFormatOf(choice.format);
   bool withTemplate = choice.templateName[0] != 0;
   if (withTemplate && !workspace.loaded) return Status::Message(legacy_text::kNoFormatChosen);
   if (withTemplate && format != nullptr)
-    return buildFromTemplateAndFormat(workspace.analysis, image, *format);
-  if (withTemplate) return buildFromTemplate(workspace.analysis, image);
+    return buildFromTemplateAndFormat(workspace.analysis, image, *format, writing);
+  if (withTemplate) return buildFromTemplate(workspace.analysis, image, writing);
   if (format == nullptr) return Status::Message(legacy_text::kNoFormatChosen);
-  buildBlankImage(image, *format);
-  return Status::Success();
+  return buildBlankImage(image, *format, writing);
 }
 
 }  // namespace bsdos

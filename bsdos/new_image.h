@@ -34,7 +34,9 @@ Status loadTemplate(TemplateWorkspace& workspace, const char* templatesFolder, c
 Status CloseTemplate(TemplateWorkspace& workspace);
 
 // Builds the chosen image into `image` of NewImageBytes() bytes: a blank
-// format, the loaded template alone, or the template on the format.
-Status BuildNewImage(TemplateWorkspace& workspace, const NewImageChoice& choice, uint8_t* image);
+// format, the loaded template alone, or the template on the format, written
+// as `writing` says.
+Status BuildNewImage(TemplateWorkspace& workspace, const NewImageChoice& choice, uint8_t* image,
+                     const ImageWriting& writing = {});
 
 }  // namespace bsdos

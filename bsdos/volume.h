@@ -18,6 +18,9 @@ inline constexpr char kLargerThanAnyDisk[] = "image larger than any disk";
 
 struct DirNode;  // a node of the directory view
 
+// Writes `count` bytes at `offset` of the file an image's memory maps.
+using DataWriter = Status (*)(void* context, uint32_t offset, const uint8_t* bytes, uint32_t count);
+
 // One opened image. The bytes are not owned and must stay valid while the
 // volume lives: a read-only mapped view (for reading only) or a buffer in
 // memory, which the writing operations change. All zero before openVolume.
@@ -38,7 +41,7 @@ struct Volume {
   // Where writing puts file data: copied into `image` when null. When `image`
   // maps a file, the caller may write the data to that file instead, so that
   // the bytes reach it without touching the mapping's pages one by one.
-  Status (*dataWriter)(void* context, uint32_t offset, const uint8_t* bytes, uint32_t count) = nullptr;
+  DataWriter dataWriter = nullptr;
   void* dataWriterContext = nullptr;
 
   Volume() = default;

@@ -81,29 +81,48 @@ Status WriteToCopy(void* context, uint32_t offset, const uint8_t* bytes, uint32_
   return Status::Success();
 }
 
-// The rewrite: `change` works on the copy's volume (open, its view not yet
-// built); when it succeeds the FAT is written back. `made` is the image of a
-// new file, else the image's own bytes are taken.
-template <typename Change>
-Status ChangeImage(ImageUpdate& update, const NewImage* made, Change change) {
+// The image, checked where it lies before a copy is made of it (so that no
+// copy is made of a file that is no image at all), copied whole into the
+// working copy, which is then mapped.
+Status CopyImage(ImageUpdate& update, fileHandle** copy) {
   fileHandle& image = update.Image();
-  if (made == nullptr && image.Size() != 0 && !image.Map(false)) return Status::Code(E_EREAD);
-  const uint8_t* bytes = made ? made->bytes : image.Size() == 0 ? nullptr : image.View();
-  uint64_t size = made ? made->size : image.Size();
-  {
-    // Checked over the image itself first, so that no copy is made of a file
-    // that is no image at all.
-    bsdos::Volume original;
-    Status status = bsdos::openVolume(original, const_cast<uint8_t*>(bytes), size, true);
-    if (status.ok()) status = bsdos::CheckWritable(original);
-    if (status.failed()) return status;
-  }
-  fileHandle* copy = nullptr;
-  Status status = update.StartCopy(&copy);
+  if (image.Size() != 0 && !image.Map(false)) return Status::Code(E_EREAD);
+  const uint8_t* bytes = image.Size() == 0 ? nullptr : image.View();
+  bsdos::Volume original;
+  Status status = bsdos::openVolume(original, const_cast<uint8_t*>(bytes), image.Size(), true);
+  if (status.ok()) status = bsdos::CheckWritable(original);
+  if (status.ok()) status = update.StartCopy(copy);
   if (status.failed()) return status;
-  if (!copy->Write(bytes, size) || !copy->Map(true)) return Status::Code(E_EWRITE);
+  if (!(*copy)->Write(bytes, image.Size()) || !(*copy)->Map(true)) return Status::Code(E_EWRITE);
+  return Status::Success();
+}
+
+// A new image, made straight in the working copy: the copy gets its length
+// first (zeros, which cost nothing until written), its runs of sectors are
+// written to it as a file, and only the boot sector and the FAT go through its
+// mapping. Then checked as an image read from a file is.
+Status MakeImage(ImageUpdate& update, NewImage& made, fileHandle** copy) {
+  Status status = update.StartCopy(copy);
+  if (status.failed()) return status;
+  fileHandle& file = **copy;
+  if (!file.Seek(made.size) || !file.SetEnd() || !file.Map(true)) return Status::Code(E_EWRITE);
+  status = made.Build(file.MutableView(), WriteToCopy, &file);
+  bsdos::Volume built;
+  if (status.ok()) status = bsdos::openVolume(built, file.MutableView(), made.size, true);
+  if (status.ok()) status = bsdos::CheckWritable(built);
+  return status;
+}
+
+// The rewrite: `change` works on the copy's volume (open, its view not yet
+// built); when it succeeds the FAT is written back. `made` is a new image to
+// make, else the image's own bytes are taken.
+template <typename Change>
+Status ChangeImage(ImageUpdate& update, NewImage* made, Change change) {
+  fileHandle* copy = nullptr;
+  Status status = made != nullptr ? MakeImage(update, *made, &copy) : CopyImage(update, &copy);
+  if (status.failed()) return status;
   bsdos::Volume volume;
-  status = bsdos::openVolume(volume, copy->MutableView(), size, true);
+  status = bsdos::openVolume(volume, copy->MutableView(), copy->MappedSize(), true);
   volume.dataWriter = WriteToCopy;
   volume.dataWriterContext = copy;
   if (status.ok()) status = change(volume);
@@ -131,7 +150,7 @@ Status PackIntoImage(const char* packedFile, const char* subPath, const char* sr
   request.addList = addList;
   request.removeFolders = true;
   NewImage made;
-  Status status = UpdateImage(request, [&](ImageUpdate& update) {
+  return UpdateImage(request, [&](ImageUpdate& update) {
     // A file that does not exist yet or is empty gets a new image.
     bool isNew = update.Image().Size() == 0;
     if (isNew) {
@@ -145,8 +164,6 @@ Status PackIntoImage(const char* packedFile, const char* subPath, const char* sr
       return PackIntoVolume(volume, config, subPath, addList, flags, sources);
     });
   });
-  Free(made.bytes);
-  return status;
 }
 
 Status DeleteFromImage(const char* packedFile, const char* deleteList) {

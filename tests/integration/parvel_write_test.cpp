@@ -304,25 +304,25 @@ TEST(ParvelPack, MoveModeDeletesTheSourcesOnlyOnceTheImageIsWritten) {
 
 // ---- The packing frame with a new image handed in by the test
 
-NewImage gNewImage;
+std::vector<uint8_t> gNewImageBytes;
+bool gNewImageCreateOnly = false;
 Status gNewImageResult;
 int gNewImageCalls = 0;
 
 Status HandOver(ParvelConfig&, NewImage& image) {
   ++gNewImageCalls;
   if (gNewImageResult.failed()) return gNewImageResult;
-  image = gNewImage;
+  image.bytes = static_cast<uint8_t*>(Allocate(gNewImageBytes.size()));
+  memcpy(image.bytes, gNewImageBytes.data(), gNewImageBytes.size());
+  image.size = static_cast<uint32_t>(gNewImageBytes.size());
+  image.createOnly = gNewImageCreateOnly;
   return Status::Success();
 }
 
 void PrepareNewImage(Status result, bool createOnly) {
-  std::vector<uint8_t> bytes = TwoDirectories(fixtures::kFormatSmall);
-  gNewImage.bytes = static_cast<uint8_t*>(Allocate(bytes.size()));
-  memcpy(gNewImage.bytes, bytes.data(), bytes.size());
-  gNewImage.size = static_cast<uint32_t>(bytes.size());
-  gNewImage.createOnly = createOnly;
+  gNewImageBytes = TwoDirectories(fixtures::kFormatSmall);
+  gNewImageCreateOnly = createOnly;
   gNewImageResult = result;
-  if (result.failed()) Free(gNewImage.bytes);
 }
 
 TEST(ParvelPackFrame, ANewImageIsPackedOrOnlyCreatedOrLeavesNoFile) {

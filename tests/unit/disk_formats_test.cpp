@@ -29,7 +29,7 @@ constexpr uint32_t kSector = 1024;
 std::vector<uint8_t> Blank(uint32_t formatNumber) {
   const DiskFormat* format = bsdos::DiskFormatOf(formatNumber);
   std::vector<uint8_t> image(size_t{format->imageSectors} * kSector, 0xA5);
-  bsdos::buildBlankImage(image.data(), *format);
+  EXPECT_TRUE(bsdos::buildBlankImage(image.data(), *format).ok());
   return image;
 }
 
@@ -338,6 +338,75 @@ TEST(TemplateImage, TheDirectoryTableComesAlongEvenWhenNoChainReachesIt) {
   std::vector<uint8_t> onFormat(bsdos::NewImageBytes(&format, analysis));
   ASSERT_TRUE(bsdos::buildFromTemplateAndFormat(analysis, onFormat.data(), format).ok());
   EXPECT_EQ(0, memcmp(&templ[10 * kSector], &onFormat[10 * kSector], kSector));
+}
+
+// A file being written: the writer puts the bytes into the memory that maps
+// it, and keeps what it was given.
+struct MappedFile {
+  std::vector<uint8_t>* memory;
+  uint32_t bytesWritten = 0;
+  bool refuse = false;
+
+  static Status Write(void* context, uint32_t offset, const uint8_t* bytes, uint32_t count) {
+    auto* file = static_cast<MappedFile*>(context);
+    if (file->refuse) return Status::Code(E_EWRITE);
+    EXPECT_EQ(offset % kSector, 0u);
+    EXPECT_EQ(count % kSector, 0u);
+    EXPECT_LE(size_t{offset} + count, file->memory->size());
+    memcpy(file->memory->data() + offset, bytes, count);
+    file->bytesWritten += count;
+    return Status::Success();
+  }
+};
+
+// Every image comes out the same (apart from its fresh identity) built over
+// memory holding anything, over memory known to be zeros (the zero sectors
+// left alone), and over a mapping of zeros whose file takes the runs of
+// sectors through a writer; a writer's failure is the build's.
+TEST(NewImage, EveryWayOfWritingGivesTheSameImage) {
+  std::vector<uint8_t> templ = TreeTemplate(fixtures::kFormat80x5x2).Build();
+  TemplateAnalysis analysis;
+  ASSERT_TRUE(bsdos::analyseTemplate(analysis, templ.data(), templ.size()).ok());
+  enum Way { kOverAnything, kOverZeros, kThroughWriter, kWriterFails };
+  auto build = [&](const DiskFormat* format, bool withTemplate, Way way, Status* result = nullptr) {
+    std::vector<uint8_t> image(bsdos::NewImageBytes(format, analysis), way == kOverAnything ? 0xA5 : 0x00);
+    MappedFile file{&image};
+    file.refuse = way == kWriterFails;
+    bsdos::ImageWriting writing;
+    if (way != kOverAnything) writing.start = bsdos::ImageStart::kZeros;
+    if (way >= kThroughWriter) writing = {bsdos::ImageStart::kZeros, MappedFile::Write, &file};
+    Status built = !withTemplate     ? bsdos::buildBlankImage(image.data(), *format, writing)
+                   : format != nullptr ? bsdos::buildFromTemplateAndFormat(analysis, image.data(), *format, writing)
+                                       : bsdos::buildFromTemplate(analysis, image.data(), writing);
+    if (result != nullptr) *result = built;
+    if (way == kThroughWriter) {
+      EXPECT_TRUE(built.ok());
+      // The runs of sectors that hold more than zeros went to the file.
+      if (withTemplate || format->imageSectors > format->diskSectors) {
+        EXPECT_GT(file.bytesWritten, 0u);
+      }
+    }
+    // The disk's identity and its check, fresh every time.
+    memset(&image[bsdos::BootSector::kDiskId], 0, bsdos::BootSector::kDiskIdLength);
+    image[bsdos::BootSector::kDiskIdCheck] = 0;
+    return image;
+  };
+  for (uint32_t number = 0; number <= bsdos::kDiskFormatCount; ++number) {
+    const DiskFormat* format = bsdos::DiskFormatOf(number);
+    for (bool withTemplate : {false, true}) {
+      if (!withTemplate && format == nullptr) continue;
+      if (withTemplate && format != nullptr && bsdos::checkTemplateWithFormat(analysis, *format).failed()) continue;
+      SCOPED_TRACE("format " + std::to_string(number) + (withTemplate ? " with the template" : ""));
+      std::vector<uint8_t> expected = build(format, withTemplate, kOverAnything);
+      EXPECT_TRUE(build(format, withTemplate, kOverZeros) == expected);
+      EXPECT_TRUE(build(format, withTemplate, kThroughWriter) == expected);
+      if (withTemplate || format->imageSectors > format->diskSectors) {
+        Status failed;
+        build(format, withTemplate, kWriterFails, &failed);
+        EXPECT_EQ(failed.hostCode, E_EWRITE);
+      }
+    }
+  }
 }
 
 TEST(TemplateChecks, AFormatWhoseFatIsShorterThanTheTemplatesIsTooSmall) {
