@@ -151,6 +151,16 @@ class SectorRuns {
   Run pending_ = {0, 0, nullptr, 0};
 };
 
+// Every sector of a blank disk: zeros on the disk, 0xFF bytes beyond it.
+Status FillBlank(uint8_t* image, const DiskFormat& format, const ImageWriting& writing) {
+  SectorRuns runs(image, writing);
+  for (uint32_t sector = 0; sector < format.imageSectors; ++sector) {
+    Status filled = runs.Fill(sector, sector >= format.diskSectors ? 0xFF : 0x00);
+    if (filled.failed()) return filled;
+  }
+  return runs.Finish();
+}
+
 void FinishFat(uint8_t* fat, uint32_t parts) {
   fat[Fat::kWriteCounter] = 0;
   fat[Fat::kChecksum] = Fat::Checksum(fat, parts * Fat::kPartBytes);
@@ -297,12 +307,7 @@ Status buildBlankImage(uint8_t* image, const DiskFormat& format, const ImageWrit
   }
   if (parts < 1 || parts > Fat::kParts || format.imageSectors < systemEnd) FatalError(legacy_text::kFormatLayoutImpossible);
   if (format.imageSectors < format.diskSectors) FatalError(legacy_text::kFormatImageBelowDisk);
-  SectorRuns runs(image, writing);
-  for (uint32_t sector = 0; sector < format.imageSectors; ++sector) {
-    Status filled = runs.Fill(sector, sector >= format.diskSectors ? 0xFF : 0x00);
-    if (filled.failed()) return filled;
-  }
-  Status filled = runs.Finish();
+  Status filled = FillBlank(image, format, writing);
   if (filled.failed()) return filled;
 
   memcpy(image, kBootStart, sizeof kBootStart);
