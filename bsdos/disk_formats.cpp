@@ -151,12 +151,14 @@ class SectorRuns {
   Run pending_ = {0, 0, nullptr, 0};
 };
 
-// Every sector of a blank disk: zeros on the disk, 0xFF bytes beyond it.
-Status FillBlank(uint8_t* image, const DiskFormat& format, const ImageWriting& writing) {
+// Lays out sectors `first` to `end` - 1 in order, `lay(runs, sector)` saying
+// what each holds.
+template <typename Lay>
+Status LaySectors(uint8_t* image, const ImageWriting& writing, uint32_t first, uint32_t end, Lay lay) {
   SectorRuns runs(image, writing);
-  for (uint32_t sector = 0; sector < format.imageSectors; ++sector) {
-    Status filled = runs.Fill(sector, sector >= format.diskSectors ? 0xFF : 0x00);
-    if (filled.failed()) return filled;
+  for (uint32_t sector = first; sector < end; ++sector) {
+    Status laid = lay(runs, sector);
+    if (laid.failed()) return laid;
   }
   return runs.Finish();
 }
@@ -307,7 +309,9 @@ Status buildBlankImage(uint8_t* image, const DiskFormat& format, const ImageWrit
   }
   if (parts < 1 || parts > Fat::kParts || format.imageSectors < systemEnd) FatalError(legacy_text::kFormatLayoutImpossible);
   if (format.imageSectors < format.diskSectors) FatalError(legacy_text::kFormatImageBelowDisk);
-  Status filled = FillBlank(image, format, writing);
+  Status filled = LaySectors(image, writing, 0, format.imageSectors, [&](SectorRuns& runs, uint32_t sector) {
+    return runs.Fill(sector, sector >= format.diskSectors ? 0xFF : 0x00);
+  });
   if (filled.failed()) return filled;
 
   memcpy(image, kBootStart, sizeof kBootStart);
@@ -356,13 +360,10 @@ Status buildFromTemplateAndFormat(TemplateAnalysis& analysis, uint8_t* image, co
   const Volume& volume = analysis.volume;
   memcpy(image, analysis.bytes, kSectorSize);
   SetGeometry(image, format);
-  SectorRuns runs(image, writing);
-  for (uint32_t sector = 1; sector < format.imageSectors; ++sector) {
-    Status laid = MustCopy(analysis, sector, false) ? runs.Copy(analysis, sector)
-                                                    : runs.Fill(sector, sector >= format.diskSectors ? 0xFF : 0x00);
-    if (laid.failed()) return laid;
-  }
-  Status laid = runs.Finish();
+  Status laid = LaySectors(image, writing, 1, format.imageSectors, [&](SectorRuns& runs, uint32_t sector) {
+    return MustCopy(analysis, sector, false) ? runs.Copy(analysis, sector)
+                                             : runs.Fill(sector, sector >= format.diskSectors ? 0xFF : 0x00);
+  });
   if (laid.failed()) return laid;
   uint8_t fat[Fat::kBytes] = {};
   for (uint32_t sector = 1; sector < FatEntryCount(volume); ++sector) {
@@ -386,14 +387,10 @@ Status buildFromTemplate(TemplateAnalysis& analysis, uint8_t* image, const Image
   if (checked.failed()) return checked;
   const Volume& volume = analysis.volume;
   memcpy(image, analysis.bytes, kSectorSize);
-  SectorRuns runs(image, writing);
-  for (uint32_t sector = 1; sector < analysis.templateSize; ++sector) {
-    Status laid = MustCopy(analysis, sector, true)
-                      ? runs.Copy(analysis, sector)
-                      : runs.Fill(sector, IsReservedInTemplate(analysis, sector) ? 0xFF : 0x00);
-    if (laid.failed()) return laid;
-  }
-  Status laid = runs.Finish();
+  Status laid = LaySectors(image, writing, 1, analysis.templateSize, [&](SectorRuns& runs, uint32_t sector) {
+    return MustCopy(analysis, sector, true) ? runs.Copy(analysis, sector)
+                                            : runs.Fill(sector, IsReservedInTemplate(analysis, sector) ? 0xFF : 0x00);
+  });
   if (laid.failed()) return laid;
   // The FAT comes over with its sectors; its write counter starts again, and a
   // disk that fills it gets the end mark (in both copies, as they came).
