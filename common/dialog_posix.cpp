@@ -9,11 +9,14 @@
 // on the thread that asks for it, and a packing call runs on a worker thread,
 // where building a window takes the host down; such a call hands the dialog to
 // the main thread through the toolkit's main loop (GLib's idle queue, which
-// the host's GTK and Qt builds both run) and waits for its answer. The dialog
-// procedure therefore finds its dialog by the host's handle, not by thread.
+// the host's GTK build runs, and its Qt build unless QT_NO_GLIB is set) and
+// waits for its answer; a dialog the main loop does not take is given up, with
+// a box that says so. The dialog procedure therefore finds its dialog by the
+// host's handle, not by thread.
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +24,8 @@
 
 #include "common/dialog_forms.h"
 #include "common/dialog_logic.h"
+#include "common/error_display.h"
+#include "common/heap.h"
 #include "common/host_services.h"
 #include "common/string.h"
 #include "common/utf.h"
@@ -272,25 +277,57 @@ intptr_t ShowHere(int templateId, DialogLogic& logic) {
   return dialog.closed ? dialog.code : kDialogCancel;
 }
 
-// A dialog asked for on another thread, shown by the main thread.
+// A dialog asked for on another thread, shown by the main thread. Both threads
+// hold it: a worker that stops waiting for a main loop that never takes the
+// call leaves it behind, and the call, should it run after all, only lets go.
 struct MainThreadDialog {
-  int templateId;
-  DialogLogic* logic;
+  int templateId = 0;
+  DialogLogic* logic = nullptr;
   intptr_t result = 0;
+  bool started = false;
   bool done = false;
+  bool abandoned = false;
+  int holders = 2;
   std::mutex lock;
-  std::condition_variable finished;
+  std::condition_variable changed;
 };
+
+void Release(MainThreadDialog* call) {
+  bool last = false;
+  {
+    std::lock_guard<std::mutex> hold(call->lock);
+    last = --call->holders == 0;
+  }
+  if (last) Delete(call);
+}
 
 int ShowOnMainThread(void* data) {
   auto* call = static_cast<MainThreadDialog*>(data);
-  intptr_t result = ShowHere(call->templateId, *call->logic);
-  std::lock_guard<std::mutex> hold(call->lock);
-  call->result = result;
-  call->done = true;
-  call->finished.notify_all();
+  bool show = false;
+  {
+    std::lock_guard<std::mutex> hold(call->lock);
+    show = call->started = !call->abandoned;
+    call->changed.notify_all();
+  }
+  if (show) {
+    intptr_t result = ShowHere(call->templateId, *call->logic);
+    std::lock_guard<std::mutex> hold(call->lock);
+    call->result = result;
+    call->done = true;
+    call->changed.notify_all();
+  }
+  Release(call);
   return 0;  // once
 }
+
+// How long a worker waits for the host's main loop to take its dialog: the GTK
+// build, and the Qt build on GLib's event loop (Qt's default), take it at once;
+// the Qt build without it (QT_NO_GLIB set) never does, and the host's operation
+// would wait for ever.
+constexpr auto kMainLoopWait = std::chrono::seconds(10);
+const char kMainLoopSilent[] =
+    "Double Commander did not show the dialog: its main loop runs no GLib events "
+    "(is QT_NO_GLIB set?).";
 
 using IdleAddProc = unsigned (*)(int (*)(void*), void*);
 
@@ -305,11 +342,24 @@ intptr_t ShowDialog(int templateId, DialogLogic& logic, WindowHandle, ModuleHand
   if (gettid() == getpid()) return ShowHere(templateId, logic);
   auto idleAdd = reinterpret_cast<IdleAddProc>(dlsym(RTLD_DEFAULT, "g_idle_add"));
   if (idleAdd == nullptr) return 0;  // no main loop we can reach: not shown
-  MainThreadDialog call;
-  call.templateId = templateId;
-  call.logic = &logic;
-  idleAdd(ShowOnMainThread, &call);
-  std::unique_lock<std::mutex> hold(call.lock);
-  call.finished.wait(hold, [&call] { return call.done; });
-  return call.result;
+  auto* call = New<MainThreadDialog>();
+  if (call == nullptr) return 0;
+  call->templateId = templateId;
+  call->logic = &logic;
+  idleAdd(ShowOnMainThread, call);
+  intptr_t result = 0;
+  bool taken = false;
+  {
+    std::unique_lock<std::mutex> hold(call->lock);
+    taken = call->changed.wait_for(hold, kMainLoopWait, [call] { return call->started; });
+    if (taken) {
+      call->changed.wait(hold, [call] { return call->done; });
+      result = call->result;
+    } else {
+      call->abandoned = true;
+    }
+  }
+  Release(call);
+  if (!taken) ShowErrorBox(kMainLoopSilent, nullptr);
+  return result;
 }

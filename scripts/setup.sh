@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests, the demo and the benchmarks need, from Debian's
 # packages. Safe to run again: it asks apt only for packages that are missing,
-# and builds the 32-bit Wine system only when it is not there.
+# unpacks Double Commander's Qt build only when build/doublecmd-qt lacks it, and
+# builds the 32-bit Wine system only when it is not there.
 #   scripts/setup.sh             the packages, then the 32-bit Wine system
-#   scripts/setup.sh --packages  the packages alone
+#   scripts/setup.sh --packages  the packages alone (with the Qt build unpacked)
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,7 @@ packages=(
   clang libclang-rt-14-dev               # libFuzzer
   llvm                                   # llvm-profdata, llvm-cov: make coverage, make fuzz-coverage
   doublecmd-gtk openbox xdotool xclip    # a real host for the Linux builds, driven under Xvfb
+  libqt5pas1                             # the Qt5 libraries of its Qt build (scripts/doublecmd-qt)
   python3 imagemagick                    # its test driver; pictures of its window (import)
   fuse-emulator-sdl opense-basic         # a Spectrum to load our tapes: FUSE, a free 48K ROM
   zmakebas                               # the BASIC programs it runs
@@ -34,6 +36,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# Double Commander's Qt build, unpacked beside the builds: its package conflicts
+# with doublecmd-gtk. When it cannot be had, its tests skip themselves and say why.
+"$(dirname "$0")/doublecmd-qt"
 
 # The 32-bit Wine system that runs the 32-bit builds: built once per machine,
 # outside the clone (scripts/x32/). `--packages` leaves it to the caller

@@ -1,4 +1,5 @@
-"""Double Commander (Debian's doublecmd-gtk) driven headless, as a user would.
+"""Double Commander (Debian's doublecmd-gtk, or its Qt build) driven headless, as
+a user would.
 
 Each `Host` runs its own Xvfb display with a small window manager (openbox: without
 one the main window takes about 10 s to appear and keyboard focus never reaches the
@@ -14,9 +15,31 @@ import os
 import shutil
 import subprocess
 import time
+import unittest
 from xml.sax.saxutils import escape
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The two builds of the host: Debian's doublecmd-gtk, installed, and its Qt5
+# build, unpacked beside the builds by scripts/doublecmd-qt (the two packages
+# conflict). A Host runs the build it is given, by default DC_BUILD's.
+QT_DIR = os.environ.get("DC_QT_DIR", os.path.join(os.path.dirname(os.path.dirname(HERE)), "build", "doublecmd-qt"))
+BUILDS = ("gtk", "qt")
+
+
+def default_build():
+    return os.environ.get("DC_BUILD", "gtk")
+
+
+def qt_unavailable():
+    """Why the Qt build cannot be run here, or None."""
+    if os.access(os.path.join(QT_DIR, "doublecmd"), os.X_OK):
+        return None
+    try:
+        return _read(os.path.join(QT_DIR, "unavailable")).strip()
+    except OSError:
+        return f"no Qt build in {QT_DIR} (scripts/doublecmd-qt makes it)"
+
 
 # Keys bound in the host's shortcuts.scf; one per command the tests need.
 KEYS = {
@@ -74,7 +97,12 @@ class Host:
     shown after the base columns."""
 
     def __init__(self, work, packers=(), contents=(), content_columns=(), text_log=None,
-                 environment=None, cut_text=False):
+                 environment=None, cut_text=False, build=None):
+        self.build = build or default_build()
+        if self.build not in BUILDS:
+            raise HostError(f"no such build of the host: {self.build}")
+        if self.build == "qt" and qt_unavailable():
+            raise unittest.SkipTest(f"Double Commander's Qt build: {qt_unavailable()}")
         self.work = os.path.abspath(work)
         self.config = os.path.join(self.work, "config")
         shutil.rmtree(self.config, ignore_errors=True)
@@ -183,10 +211,14 @@ class Host:
         self.env = env
         self._start_window_manager(env)
         host_env = dict(env)
+        program = "doublecmd"
+        if self.build == "qt":
+            program = os.path.join(QT_DIR, "doublecmd")
+            host_env["QT_QPA_PLATFORM"] = "xcb"
         if self.preload:
             host_env["LD_PRELOAD"] = self.preload
         with open(os.path.join(self.work, "doublecmd.out"), "w") as log:
-            self.dc = subprocess.Popen(["doublecmd", "--config-dir=" + self.config, "--no-splash",
+            self.dc = subprocess.Popen([program, "--config-dir=" + self.config, "--no-splash",
                                         "-L", left, "-R", right], env=host_env, stdout=log,
                                        stderr=subprocess.STDOUT, cwd=self.work)
         self.processes.append(self.dc)
@@ -308,8 +340,10 @@ class Host:
         subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], env=self.env)
 
     def clipboard(self):
+        # The Qt build copies nothing (the details of an empty folder) as one
+        # NUL byte, where the GTK build copies nothing at all.
         return subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=self.env,
-                              capture_output=True).stdout.decode("utf-8", "surrogateescape")
+                              capture_output=True).stdout.decode("utf-8", "surrogateescape").rstrip("\x00")
 
     def copy(self, command, seconds=10, allow_empty=False):
         """Marks everything in the active panel and copies it with `command`

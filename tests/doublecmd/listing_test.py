@@ -6,7 +6,8 @@ host's error box, skipped. One host session opens the images of a folder one
 after another; the Windows build lists and extracts them all in one Wine start.
 
 Run one case: python3 listing_test.py ListingTest.test_tapes
-Environment: LINUX_BIN, WIN64_BIN, SAMPLES_DIR, TEST_TMP (from CTest), and Wine's
+Environment: LINUX_BIN, WIN64_BIN, SAMPLES_DIR, TEST_TMP (from CTest), DC_ONLY_IMAGES
+(optional), DC_BUILD (dc_host: gtk or qt), and Wine's
 WINEPREFIX and DISPLAY (scripts/with-display) for the Windows build."""
 import os
 import re
@@ -31,6 +32,9 @@ TMP = os.path.join(os.environ.get("TEST_TMP", "/tmp"), "doublecmd")
 TEXT_LOG = os.path.join(os.environ.get("DC_PROBE_DIR", ""), "text_log.so")
 # The library for each extension, and the capabilities the host stores for it.
 PACKERS = {"mbd": ("Parvel.wcx", 159), "tap": ("Gostra.wcx", 159), "mbh": ("Lumeck.wcx", 23)}
+# When set, only the images of these names (separated by ":") are opened: the
+# same comparison on a few images, for a shorter run.
+ONLY = [name for name in os.environ.get("DC_ONLY_IMAGES", "").split(":") if name]
 # "host extract" prints one line per entry: its name and the call's result.
 _EXTRACTED = re.compile(r"^ProcessFile extract (.*) -> .*: (-?\d+)$")
 
@@ -46,7 +50,8 @@ class ListingTest(unittest.TestCase):
             self.skipTest(f"no samples in {folder}")
         if not os.path.exists(library):
             self.skipTest(f"{library} is not built (make linux)")
-        images = sorted(n for n in os.listdir(folder) if n.lower().endswith("." + ext))
+        images = sorted(n for n in os.listdir(folder) if n.lower().endswith("." + ext) and (not ONLY or n in ONLY))
+        self.assertEqual(sorted(set(ONLY) - set(images)), [], f"DC_ONLY_IMAGES names no such .{ext} in {folder}")
         work = os.path.join(TMP, self.id().split(".")[-1], ext)
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
