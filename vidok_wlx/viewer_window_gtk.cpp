@@ -20,8 +20,8 @@ constexpr char kListingFont[] = "Monospace 10";
 struct ViewerState {
   Document document;
   ListerSearch search;
-  RgbImage picture;  // the screen at pictureFactor, once made
-  uint32_t pictureFactor = 0;
+  RgbImage picture;  // the screen at its own size; cairo enlarges it
+  bool pictureMade = false;
   int showFlags = 0;
   GtkWidget* box = nullptr;       // ours: the widget the host holds
   GtkWidget* content = nullptr;   // the scrolled window or the drawing area
@@ -42,20 +42,22 @@ gboolean OnExpose(GtkWidget* canvas, GdkEventExpose*, gpointer data) {
   GtkAllocation area;
   gtk_widget_get_allocation(canvas, &area);
   Placement place = PlaceScreen(area.width, area.height, state->showFlags);
-  if (place.factor != state->pictureFactor)
-    state->pictureFactor =
-        state->picture.Make(state->document.Indices(), place.factor).ok() ? place.factor : 0;
   cairo_t* cairo = gdk_cairo_create(gtk_widget_get_window(canvas));
   cairo_set_source_rgb(cairo, Channel(kCanvasColour, 16), Channel(kCanvasColour, 8), Channel(kCanvasColour, 0));
   cairo_paint(cairo);
-  if (state->pictureFactor != 0) {
+  if (state->pictureMade) {
     // Cairo's RGB24 is the picture's own 0x00RRGGBB in native order: no copy.
+    // Enlarged by whole steps with the nearest pixel, each pixel becomes a
+    // square of the factor's side.
     int width = static_cast<int>(state->picture.Width()), height = static_cast<int>(state->picture.Height());
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(state->picture.Pixels())), CAIRO_FORMAT_RGB24,
         width, height, width * 4);
-    cairo_set_source_surface(cairo, surface, place.left, place.top);
-    cairo_rectangle(cairo, place.left, place.top, width, height);
+    cairo_translate(cairo, place.left, place.top);
+    cairo_scale(cairo, place.factor, place.factor);
+    cairo_set_source_surface(cairo, surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cairo), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cairo, 0, 0, width, height);
     cairo_fill(cairo);
     cairo_surface_destroy(surface);
   }
@@ -107,8 +109,8 @@ void Select(ViewerState* state, size_t start, size_t end) {
 int Copy(ViewerState* state) {
   GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
   if (state->document.Kind() == FileKind::Screen) {
-    RgbImage picture;
-    if (picture.Make(state->document.Indices(), 1).failed()) return LISTPLUGIN_ERROR;
+    if (!state->pictureMade) return LISTPLUGIN_ERROR;
+    const RgbImage& picture = state->picture;
     int width = static_cast<int>(picture.Width()), height = static_cast<int>(picture.Height());
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
     if (pixbuf == nullptr) return LISTPLUGIN_ERROR;
@@ -140,7 +142,8 @@ int Copy(ViewerState* state) {
 // Replaces the box's content with the state's document.
 void Present(ViewerState* state) {
   state->search.Reset();
-  state->pictureFactor = 0;
+  state->pictureMade = state->document.Kind() == FileKind::Screen &&
+                       state->picture.Make(state->document.Indices(), 1).ok();
   if (state->content != nullptr) gtk_widget_destroy(state->content);
   state->textView = nullptr;
   state->content = state->document.Kind() == FileKind::Program ? MakeListing(state) : MakeCanvas(state);

@@ -23,9 +23,9 @@ bool classRegistered = false;
 struct ViewerState {
   Document document;
   ListerSearch search;
-  RgbImage picture;  // the screen at placement.factor, once made
+  RgbImage picture;  // the screen at its own size; the system enlarges it
+  bool pictureMade = false;
   Placement placement;
-  uint32_t pictureFactor = 0;
   int showFlags = 0;
   HWND window = nullptr;
   HWND edit = nullptr;
@@ -83,9 +83,7 @@ bool CopyText(HWND owner, const char* text, size_t start, size_t end) {
 }
 
 // The screen at its own size, as a device-independent bitmap.
-bool CopyScreen(HWND owner, const uint8_t* indices) {
-  RgbImage picture;
-  if (picture.Make(indices, 1).failed()) return false;
+bool CopyScreen(HWND owner, const RgbImage& picture) {
   BITMAPINFO info = PictureInfo(picture.Width(), picture.Height());
   info.bmiHeader.biHeight = static_cast<LONG>(picture.Height());  // rows from the bottom, as readers expect
   size_t rowBytes = size_t{picture.Width()} * 4;
@@ -102,7 +100,7 @@ bool CopyScreen(HWND owner, const uint8_t* indices) {
 
 int Copy(ViewerState* state) {
   if (state->document.Kind() == FileKind::Screen)
-    return CopyScreen(state->window, state->document.Indices()) ? LISTPLUGIN_OK : LISTPLUGIN_ERROR;
+    return state->pictureMade && CopyScreen(state->window, state->picture) ? LISTPLUGIN_OK : LISTPLUGIN_ERROR;
   DWORD start = 0, end = 0;
   SendMessageW(state->edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   TextRange range = CopyRange(start, end, state->document.TextLength());
@@ -168,10 +166,12 @@ HFONT ListingFont(HWND window) {
 
 bool ShowListing(ViewerState* state) {
   if (state->edit == nullptr) {
+    RECT client;
+    GetClientRect(state->window, &client);
     state->edit = CreateWindowExW(0, L"EDIT", L"",
-                                  WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+                                  WS_CHILD | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
                                       ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_NOHIDESEL,
-                                  0, 0, 0, 0, state->window, nullptr, viewerModule, nullptr);
+                                  0, 0, client.right, client.bottom, state->window, nullptr, viewerModule, nullptr);
     if (state->edit == nullptr) return false;
     SetWindowLongPtrW(state->edit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
     state->editProc = reinterpret_cast<WNDPROC>(
@@ -179,7 +179,9 @@ bool ShowListing(ViewerState* state) {
     if (state->font == nullptr) state->font = ListingFont(state->window);
     SendMessageW(state->edit, WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
   }
-  // The edit's own limit is for typing; a listing may be longer.
+  // The edit's own limit is for typing; a listing may be longer. Filled while
+  // hidden: an edit on screen draws itself again on every change.
+  ShowWindow(state->edit, SW_HIDE);
   SendMessageW(state->edit, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
   WString text;
   Status made = text.Reserve(uint64_t{state->document.TextLength()} + 1);
@@ -189,6 +191,7 @@ bool ShowListing(ViewerState* state) {
   if (made.failed()) return false;
   SetWindowTextW(state->edit, reinterpret_cast<const wchar_t*>(text.CStr()));
   SendMessageW(state->edit, EM_SETSEL, 0, 0);
+  ShowWindow(state->edit, SW_SHOWNA);
   return true;
 }
 
@@ -202,11 +205,6 @@ void Layout(ViewerState* state) {
     return;
   }
   state->placement = PlaceScreen(client.right, client.bottom, state->showFlags);
-  if (state->placement.factor != state->pictureFactor) {
-    state->pictureFactor = state->picture.Make(state->document.Indices(), state->placement.factor).ok()
-                               ? state->placement.factor
-                               : 0;
-  }
   InvalidateRect(state->window, nullptr, FALSE);
 }
 
@@ -215,11 +213,15 @@ void Paint(ViewerState* state) {
   HDC dc = BeginPaint(state->window, &paint);
   RECT client;
   GetClientRect(state->window, &client);
-  if (state->document.Kind() == FileKind::Screen && state->pictureFactor != 0) {
+  if (state->document.Kind() == FileKind::Screen && state->pictureMade) {
+    // One bitmap of the screen's own size, enlarged by the system by whole
+    // steps: each pixel becomes a square of the factor's side.
     const Placement& place = state->placement;
     BITMAPINFO info = PictureInfo(state->picture.Width(), state->picture.Height());
-    SetDIBitsToDevice(dc, place.left, place.top, place.width, place.height, 0, 0, 0, place.height,
-                      state->picture.Pixels(), &info, DIB_RGB_COLORS);
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, place.left, place.top, static_cast<int>(place.width), static_cast<int>(place.height), 0, 0,
+                  static_cast<int>(state->picture.Width()), static_cast<int>(state->picture.Height()),
+                  state->picture.Pixels(), &info, DIB_RGB_COLORS, SRCCOPY);
     ExcludeClipRect(dc, place.left, place.top, place.left + static_cast<int>(place.width),
                     place.top + static_cast<int>(place.height));
   }
@@ -232,14 +234,18 @@ void Paint(ViewerState* state) {
 // Shows the state's document anew: the edit for a listing, the canvas for a screen.
 bool Present(ViewerState* state) {
   state->search.Reset();
-  state->pictureFactor = 0;
+  state->pictureMade = false;
   bool hadFocus = GetFocus() == state->edit;
   if (state->document.Kind() == FileKind::Program) {
     if (!ShowListing(state)) return false;
-  } else if (state->edit != nullptr) {
-    DestroyWindow(state->edit);
-    state->edit = nullptr;
-    if (hadFocus) SetFocus(state->window);
+  } else {
+    if (state->edit != nullptr) {
+      DestroyWindow(state->edit);
+      state->edit = nullptr;
+      if (hadFocus) SetFocus(state->window);
+    }
+    if (state->picture.Make(state->document.Indices(), 1).failed()) return false;
+    state->pictureMade = true;
   }
   Layout(state);
   InvalidateRect(state->window, nullptr, TRUE);
