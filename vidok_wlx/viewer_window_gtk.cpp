@@ -67,6 +67,8 @@ gboolean OnExpose(GtkWidget* canvas, GdkEventExpose*, gpointer data) {
 
 GtkWidget* MakeCanvas(ViewerState* state) {
   GtkWidget* canvas = gtk_drawing_area_new();
+  // It takes the keys as the text view does; the host gets those it passes up.
+  gtk_widget_set_can_focus(canvas, TRUE);
   g_signal_connect(canvas, "expose-event", G_CALLBACK(OnExpose), state);
   return canvas;
 }
@@ -151,10 +153,15 @@ void Present(ViewerState* state) {
   gtk_widget_show_all(state->content);
 }
 
-// The host gives the focus to the box it holds; the text view takes it.
+// The widget that takes the keys: the text view, or the drawing area.
+GtkWidget* FocusTarget(ViewerState* state) {
+  return state->textView != nullptr ? state->textView : state->content;
+}
+
+// The host gives the focus to the box it holds; what it shows takes it.
 void OnGrabFocus(GtkWidget*, gpointer data) {
   auto* state = static_cast<ViewerState*>(data);
-  if (state->textView != nullptr) gtk_widget_grab_focus(state->textView);
+  if (state->content != nullptr) gtk_widget_grab_focus(FocusTarget(state));
 }
 
 void OnDestroy(GtkWidget* box, gpointer data) {
@@ -185,11 +192,12 @@ WlxWindow OpenViewerWindow(WlxWindow parent, Document& document, int showFlags) 
 bool ShowInViewerWindow(WlxWindow window, Document& document, int showFlags) {
   ViewerState* state = StateOf(window);
   if (state == nullptr) return false;
-  bool hadFocus = state->textView != nullptr && gtk_widget_has_focus(state->textView);
+  // The keys stay with the viewer when it had them.
+  bool hadFocus = state->content != nullptr && gtk_widget_has_focus(FocusTarget(state));
   state->document.Swap(document);
   state->showFlags = showFlags;
   Present(state);
-  if (hadFocus && state->textView != nullptr) gtk_widget_grab_focus(state->textView);
+  if (hadFocus) gtk_widget_grab_focus(FocusTarget(state));
   return true;
 }
 

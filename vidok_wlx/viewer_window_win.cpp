@@ -76,6 +76,10 @@ bool CopyText(HWND owner, const char* text, size_t start, size_t end) {
   HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (end - start + 1) * sizeof(wchar_t));
   if (data == nullptr) return false;
   auto* out = static_cast<wchar_t*>(GlobalLock(data));
+  if (out == nullptr) {
+    GlobalFree(data);
+    return false;
+  }
   for (size_t k = start; k < end; ++k) *out++ = static_cast<unsigned char>(text[k]);
   *out = 0;
   GlobalUnlock(data);
@@ -90,6 +94,10 @@ bool CopyScreen(HWND owner, const RgbImage& picture) {
   HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, sizeof info.bmiHeader + rowBytes * picture.Height());
   if (data == nullptr) return false;
   auto* out = static_cast<uint8_t*>(GlobalLock(data));
+  if (out == nullptr) {
+    GlobalFree(data);
+    return false;
+  }
   CopyMemory(out, &info.bmiHeader, sizeof info.bmiHeader);
   out += sizeof info.bmiHeader;
   for (uint32_t y = picture.Height(); y-- > 0; out += rowBytes)
@@ -235,18 +243,21 @@ void Paint(ViewerState* state) {
 bool Present(ViewerState* state) {
   state->search.Reset();
   state->pictureMade = false;
-  bool hadFocus = GetFocus() == state->edit;
+  // The keys stay with the viewer when it had them (the next file shown in
+  // the same window).
+  HWND focus = GetFocus();
+  bool focused = focus != nullptr && (focus == state->window || focus == state->edit);
   if (state->document.Kind() == FileKind::Program) {
     if (!ShowListing(state)) return false;
   } else {
     if (state->edit != nullptr) {
       DestroyWindow(state->edit);
       state->edit = nullptr;
-      if (hadFocus) SetFocus(state->window);
     }
     if (state->picture.Make(state->document.Indices(), 1).failed()) return false;
     state->pictureMade = true;
   }
+  if (focused) SetFocus(state->edit != nullptr ? state->edit : state->window);
   Layout(state);
   InvalidateRect(state->window, nullptr, TRUE);
   return true;

@@ -363,9 +363,13 @@ TEST(Vidok, LoadNextSwitchesBetweenListingAndScreen) {
   ASSERT_NE(shown.window(), nullptr);
   std::string listing = Expected(program).Text();
   EXPECT_EQ(shown.CopyAll(), listing);
+  SetFocus(shown.Edit());
+  ASSERT_EQ(GetFocus(), shown.Edit());
 
+  // The next file in the same window, which keeps the keys.
   EXPECT_EQ(Vidok().OpenNext(shown.lister().window(), shown.window(), screen, flags), LISTPLUGIN_OK);
   EXPECT_EQ(shown.Edit(), nullptr);
+  EXPECT_EQ(GetFocus(), shown.window());
   EXPECT_EQ(Difference(shown.Capture(), ExpectedPicture(Expected(screen).document, 700, 500, flags)), "");
   EXPECT_EQ(Vidok().Search(shown.window(), "PRINT", lcs_findfirst), LISTPLUGIN_ERROR);
 
@@ -373,6 +377,7 @@ TEST(Vidok, LoadNextSwitchesBetweenListingAndScreen) {
   EXPECT_EQ(Vidok().OpenNext(shown.lister().window(), shown.window(), text, flags), LISTPLUGIN_ERROR);
   EXPECT_EQ(Vidok().OpenNext(shown.lister().window(), shown.window(), program, flags), LISTPLUGIN_OK);
   EXPECT_NE(shown.Edit(), nullptr);
+  EXPECT_EQ(GetFocus(), shown.Edit());
   EXPECT_EQ(shown.CopyAll(), listing);
   // A window that is not the viewer's is refused too.
   EXPECT_EQ(Vidok().OpenNext(shown.lister().window(), shown.lister().window(), program, flags), LISTPLUGIN_ERROR);
