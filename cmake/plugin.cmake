@@ -94,20 +94,24 @@ function(add_plugin_core target)
   target_link_libraries(${target} PUBLIC ${C_LIBS})
 endfunction()
 
-# add_plugin(<name> KIND wcx|wdx CAPTION <text> DEF <file> DESCRIPTION <text>
-#            [WIDE] [RC <file>] [POSIX_DEF <file>] CORE <target> SOURCES ...
-#            [WINDOWS ...] [POSIX ...])
+# add_plugin(<name> KIND wcx|wdx|wlx CAPTION <text> DEF <file> DESCRIPTION <text>
+#            [WIDE] [RC <file>] [POSIX_DEF <file>] [WINDOWS_DEF <file>]
+#            CORE <target> SOURCES ... [WINDOWS ...] [POSIX ...])
 # Windows: builds <name>.<kind> (32-bit) or <name>.<kind>64 (64-bit) into bin/;
 # every DLL carries a version resource (the project's version, DESCRIPTION, its
-# file name); RC adds its own resource script (dialog templates). Linux: builds
-# <name>.<kind>, a shared library whose only exports are the .def file's names,
-# those of POSIX_DEF (exports only the Linux library has) and
-# ExtensionInitialize. The target is <name>_<kind>. Every export named in the
+# file name); RC adds its own resource script (dialog templates). Its exports
+# are the .def file's names and those of WINDOWS_DEF (exports only the DLL
+# has). Linux: builds <name>.<kind>, a shared library whose only exports are
+# the .def file's names, those of POSIX_DEF (exports only the Linux library
+# has) and ExtensionInitialize; a lister plug-in (wlx) draws in the host's
+# GTK2 and links it. The target is <name>_<kind>. Every export named in the
 # .def file must be defined, with the host's type, in a source that ends with
 # #include PLUGIN_EXPORT_CHECKS; those of POSIX_DEF in a POSIX source that ends
-# with #include PLUGIN_POSIX_EXPORT_CHECKS.
+# with #include PLUGIN_POSIX_EXPORT_CHECKS, those of WINDOWS_DEF in a Windows
+# source that ends with #include PLUGIN_WINDOWS_EXPORT_CHECKS.
 function(add_plugin name)
-  cmake_parse_arguments(P "WIDE" "KIND;CAPTION;DEF;DESCRIPTION;RC;CORE;POSIX_DEF" "SOURCES;WINDOWS;POSIX" ${ARGN})
+  cmake_parse_arguments(P "WIDE" "KIND;CAPTION;DEF;DESCRIPTION;RC;CORE;POSIX_DEF;WINDOWS_DEF" "SOURCES;WINDOWS;POSIX"
+    ${ARGN})
   # The packer and the content plug-in may share a name (Parvel): the target is
   # named after the kind as well.
   set(target ${name}_${P_KIND})
@@ -128,8 +132,19 @@ function(add_plugin name)
     set(VERSION_DESCRIPTION "${P_DESCRIPTION}")
     set(version_rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${version_rc} @ONLY)
+    set(dll_def ${P_DEF})
+    if(P_WINDOWS_DEF)
+      # The linker takes one .def file: both lists in one.
+      set(dll_def ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)
+      write_merged_def(${name} "${P_DEF};${P_WINDOWS_DEF}" ${dll_def})
+      set(windows_export_checks ${CMAKE_CURRENT_BINARY_DIR}/${target}_windows_export_checks.h)
+      write_export_checks(${P_WINDOWS_DEF} ${windows_export_checks})
+    endif()
     add_library(${target} SHARED ${P_SOURCES} ${P_WINDOWS} ${COMMON_PORTABLE_SOURCES} ${COMMON_WINDOWS_SOURCES}
-      ${PROJECT_SOURCE_DIR}/common/new_delete.cpp ${P_DEF} ${version_rc} ${P_RC})
+      ${PROJECT_SOURCE_DIR}/common/new_delete.cpp ${dll_def} ${version_rc} ${P_RC})
+    if(P_WINDOWS_DEF)
+      target_compile_definitions(${target} PRIVATE "PLUGIN_WINDOWS_EXPORT_CHECKS=\"${windows_export_checks}\"")
+    endif()
     # Only the .def file's names leave the DLL: without this, a .def that lists
     # nothing yet would make the linker export every symbol.
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
@@ -160,6 +175,12 @@ function(add_plugin name)
     endif()
     find_package(Threads REQUIRED)
     target_link_libraries(${target} PRIVATE ${P_CORE} Threads::Threads ${CMAKE_DL_LIBS})
+    if(P_KIND STREQUAL "wlx")
+      # The host (Double Commander's GTK2 build) has the toolkit loaded.
+      find_package(PkgConfig REQUIRED)
+      pkg_check_modules(GTK2 REQUIRED IMPORTED_TARGET gtk+-2.0)
+      target_link_libraries(${target} PRIVATE PkgConfig::GTK2)
+    endif()
   endif()
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} PREFIX "" SUFFIX "${suffix}"
     RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
@@ -194,6 +215,18 @@ function(write_export_checks def out)
         "define a function with the host's name and type instead")
     endif()
     string(APPEND text "HOST_EXPORT_CHECK(${line})\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${out} CONTENT "${text}" @ONLY)
+endfunction()
+
+# One .def file (LIBRARY and EXPORTS) with the exports of every file in `defs`.
+function(write_merged_def name defs out)
+  set(text "; Generated from ${defs}.\nLIBRARY ${name}\nEXPORTS\n")
+  foreach(def ${defs})
+    read_def_exports(${def} exports)
+    foreach(line ${exports})
+      string(APPEND text "  ${line}\n")
+    endforeach()
   endforeach()
   file(CONFIGURE OUTPUT ${out} CONTENT "${text}" @ONLY)
 endfunction()

@@ -7,6 +7,7 @@
 #pragma once
 #include "common/wcx.h"
 #include "common/wdx.h"
+#include "common/wlx.h"
 
 struct HWND__;
 struct HINSTANCE__;
@@ -39,6 +40,22 @@ using ContentGetDetectString = int(WDX_API*)(char*, int);
 using ContentGetSupportedField = int(WDX_API*)(int, char*, char*, int);
 using ContentGetValue = int(WDX_API*)(char*, int, int, void*, int, int);
 using ContentGetValueW = int(WDX_API*)(HostWideChar*, int, int, void*, int, int);
+
+// Lister plug-ins. The preview bitmap is a Windows bitmap; the Linux host
+// asks for none.
+using ListLoad = WlxWindow(WLX_API*)(WlxWindow, char*, int);
+using ListLoadW = WlxWindow(WLX_API*)(WlxWindow, HostWideChar*, int);
+using ListLoadNext = int(WLX_API*)(WlxWindow, WlxWindow, char*, int);
+using ListLoadNextW = int(WLX_API*)(WlxWindow, WlxWindow, HostWideChar*, int);
+using ListCloseWindow = void(WLX_API*)(WlxWindow);
+using ListGetDetectString = void(WLX_API*)(char*, int);
+using ListSearchText = int(WLX_API*)(WlxWindow, char*, int);
+using ListSearchTextW = int(WLX_API*)(WlxWindow, HostWideChar*, int);
+using ListSendCommand = int(WLX_API*)(WlxWindow, int, int);
+#if defined(_WIN32)
+using ListGetPreviewBitmap = WlxBitmap(WLX_API*)(char*, int, int, char*, int);
+using ListGetPreviewBitmapW = WlxBitmap(WLX_API*)(HostWideChar*, int, int, char*, int);
+#endif
 
 }  // namespace host_export
 

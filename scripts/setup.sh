@@ -19,6 +19,7 @@ packages=(
   llvm                                   # llvm-profdata, llvm-cov: make coverage, make fuzz-coverage
   doublecmd-gtk openbox xdotool xclip    # a real host for the Linux builds, driven under Xvfb
   libqt5pas1                             # the Qt5 libraries of its Qt build (scripts/doublecmd-qt)
+  libgtk2.0-dev pkg-config               # the viewer's Linux build draws in the host's GTK2
   python3 imagemagick                    # its test driver; pictures of its window (import)
   fuse-emulator-sdl opense-basic         # a Spectrum to load our tapes: FUSE, a free 48K ROM
   zmakebas                               # the BASIC programs it runs

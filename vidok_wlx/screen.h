@@ -34,6 +34,10 @@ class RgbImage {
 
   // Fails with E_BAD_DATA for a factor outside 1..kMaxScale, or out of memory.
   Status Make(const uint8_t* indices, uint32_t factor);
+  // The picture resampled to width x height (1 to kMaxScale times the screen's
+  // sides), each pixel the average of the screen's pixels under it, weighted
+  // by the area they cover (a thumbnail). At whole factors it equals Make.
+  Status MakeScaled(const uint8_t* indices, uint32_t width, uint32_t height);
   uint32_t Width() const { return width_; }
   uint32_t Height() const { return height_; }
   const uint32_t* Pixels() const { return pixels_; }

@@ -54,6 +54,8 @@ KEYS = {
     "cm_CopyFileDetailsToClip": "Ctrl+Shift+D",
     "cm_FocusCmdLine": "Ctrl+Shift+L",
     "cm_FocusSwap": "Tab",
+    "cm_View": "F3",
+    "cm_QuickView": "Ctrl+Q",
     "cm_Exit": "Alt+X",
 }
 
@@ -94,10 +96,13 @@ class Host:
     packers: list of (extension, library path, capability flags as the host
     stores them when the plug-in is added in its options); contents: list of (name, library
     path, detect string); content_columns: list of (title, "[Plugin(name).field{}]")
-    shown after the base columns."""
+    shown after the base columns; viewers: list of (name, library path, detect
+    string) of lister plug-ins; viewer_options: the host's picture options of
+    its viewer ({"ImageStretch": True, ...}; the host's own defaults for those
+    not given: stretch large pictures only, centred)."""
 
     def __init__(self, work, packers=(), contents=(), content_columns=(), text_log=None,
-                 environment=None, cut_text=False, build=None):
+                 environment=None, cut_text=False, viewers=(), viewer_options=None, build=None):
         self.build = build or default_build()
         if self.build not in BUILDS:
             raise HostError(f"no such build of the host: {self.build}")
@@ -109,6 +114,8 @@ class Host:
         os.makedirs(self.config)
         self.packers = list(packers)
         self.contents = list(contents)
+        self.viewers = list(viewers)
+        self.viewer_options = dict(viewer_options or {})
         self.columns = BASE_COLUMNS + list(content_columns)
         self.text_log = os.path.join(self.work, "texts.log")
         self.preload = text_log
@@ -141,6 +148,14 @@ class Host:
             f"        <DetectString>{escape(detect)}</DetectString>\n"
             f"      </WdxPlugin>\n"
             for name, path, detect in self.contents)
+        wlx = "".join(
+            f'      <WlxPlugin Enabled="True">\n'
+            f"        <Name>{escape(name)}</Name>\n"
+            f"        <Path>{escape(path)}</Path>\n"
+            f"        <DetectString>{escape(detect)}</DetectString>\n"
+            f"      </WlxPlugin>\n"
+            for name, path, detect in self.viewers)
+        viewer = "".join(f"    <{key}>{value}</{key}>\n" for key, value in self.viewer_options.items())
         columns = "".join(
             f"        <Column>\n"
             f"          <Title>{escape(title)}</Title>\n"
@@ -166,7 +181,11 @@ class Host:
 {wcx}    </WcxPlugins>
     <WdxPlugins>
 {wdx}    </WdxPlugins>
+    <WlxPlugins>
+{wlx}    </WlxPlugins>
   </Plugins>
+  <Viewer>
+{viewer}  </Viewer>
   <ColumnsSets DefaultTitleHash="0">
     <ColumnsSet UseFrameCursor="False">
       <Name>Default</Name>

@@ -46,8 +46,9 @@ for zip in "$work"/out/*.zip; do
   value() { tr -d '\r' < "$inf" | sed -n "s/^$1=//p"; }
   grep -q '^\[plugininstall\]' <(tr -d '\r' < "$inf") || fail "$base: no [plugininstall] section"
   [ "$(value version)" = "$version" ] || fail "$base: pluginst.inf version is '$(value version)', not $version"
-  case "$(value type)" in wcx|wdx) ;; *) fail "$base: type '$(value type)'" ;; esac
-  [ "$(value type)" = wdx ] || [ -n "$(value defaultextension)" ] || fail "$base: no defaultextension"
+  case "$(value type)" in wcx|wdx|wlx) ;; *) fail "$base: type '$(value type)'" ;; esac
+  # Content and lister plug-ins are offered files by their detect strings.
+  case "$(value type)" in wdx|wlx) ;; *) [ -n "$(value defaultextension)" ] || fail "$base: no defaultextension" ;; esac
   # Gostra opens .tzx too, but installs for .tap (the other is added by hand).
   [ "$base" != Gostra ] || [ "$(value defaultextension)" = tap ] || fail "Gostra: defaultextension is not tap"
   [ -n "$(value description)" ] || fail "$base: no description"
@@ -59,7 +60,7 @@ for zip in "$work"/out/*.zip; do
   extra=$(cd "$unpacked" && ls | grep -vxF -e pluginst.inf -e "$file" -e "$file64" || true)
   [ -z "$extra" ] || fail "$base.zip holds more: $extra"
 done
-[ "$zips" -eq 4 ] || fail "expected 4 zips, found $zips"
+[ "$zips" -eq 5 ] || fail "expected 5 zips, found $zips"
 
 # The stripped files of the width under test do their work.
 host() { "$WIN_RUN" "$WIN_BIN/host.exe" "$@"; }
@@ -70,6 +71,10 @@ host list "$u/Lumeck/Lumeck.wcx$DLL_SUFFIX" "$work/samples/three-disks.mbh" | gr
 host list "$u/Parvel_wcx/Parvel.wcx$DLL_SUFFIX" "$work/samples/parvel-tree.mbd" | grep -q '^ReadHeader: 10 (end)' || fail "stripped Parvel does not list"
 host list "$u/Gostra/Gostra.wcx$DLL_SUFFIX" "$work/samples/gostra-demo.tap" | grep -q '^ReadHeader: 10 (end)' || fail "stripped Gostra does not list"
 host fields "$u/Parvel_wdx/Parvel.wdx$DLL_SUFFIX" "$work/samples/parvel-tree.mbd" | grep -q 'Format .*\[8 ' || fail "stripped Parvel.wdx gives no format"
+mkdir -p "$work/tape"
+host extract "$u/Gostra/Gostra.wcx$DLL_SUFFIX" "$work/samples/gostra-demo.tap" "$work/tape" >/dev/null
+screen=$(ls "$work/tape" | grep -m1 'SCREEN' || true)
+host view "$u/Vidok/Vidok.wlx$DLL_SUFFIX" "$work/tape/$screen" | grep -q '^ListLoad: shown' || fail "stripped Vidok shows no screen"
 # The Linux zips (checked once, with the 64-bit run): the inf and the stripped
 # library, which names its debug file.
 linux_infs=()
@@ -92,4 +97,16 @@ for inf in "${linux_infs[@]}"; do
   grep -q '^file64=' "$work/linux-$name/pluginst.inf" && fail "$name: the Linux inf names a Windows file"
   echo "ok   $name-linux-x86_64.zip"
 done
+# The Linux viewer: exactly its .def file's names (and ExtensionInitialize), and
+# nothing it needs beyond the C library and the GTK2 that its host has loaded.
+if [ "$DLL_SUFFIX" = 64 ]; then
+  library="$work/linux-Vidok/Vidok.wlx"
+  expected=$( { grep -vE '^(LIBRARY|EXPORTS|;)|^\s*$' "$root/vidok_wlx/Vidok.def"; echo ExtensionInitialize; } | tr -d ' \t' | sort)
+  [ "$(nm -D --defined-only "$library" | awk '{print $3}' | sort)" = "$expected" ] || fail "Vidok.wlx: exports differ"
+  host_libraries='^(libc\.so\.6|libm\.so\.6|ld-linux-x86-64\.so\.2|libgtk-x11-2\.0\.so\.0|libgdk-x11-2\.0\.so\.0|libgdk_pixbuf-2\.0\.so\.0|libcairo\.so\.2|libpango-1\.0\.so\.0|libgobject-2\.0\.so\.0|libglib-2\.0\.so\.0)$'
+  needed=$(readelf -d "$library" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
+  extra=$(grep -vE "$host_libraries" <<<"$needed" || true)
+  [ -z "$extra" ] || fail "Vidok.wlx needs $extra"
+  echo "ok   Vidok.wlx needs $(echo $needed)"
+fi
 exit $failures

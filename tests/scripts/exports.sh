@@ -7,16 +7,18 @@ checked=0
 for pair in "i686:$WIN32_BIN" "x86_64:$WIN64_BIN"; do
   arch=${pair%%:*}
   bin=${pair#*:}
-  for dll in "$bin"/*.wcx "$bin"/*.wdx "$bin"/*.wcx64 "$bin"/*.wdx64; do
+  for dll in "$bin"/*.wcx "$bin"/*.wdx "$bin"/*.wlx "$bin"/*.wcx64 "$bin"/*.wdx64 "$bin"/*.wlx64; do
     [ -e "$dll" ] || continue
     name=$(basename "$dll"); name=${name%%.*}
     kind=${dll##*.}; kind=${kind%64}
     def="$SOURCE_DIR/$(echo "$name" | tr 'A-Z' 'a-z')_$kind/$name.def"
+    windows_def="${def%.def}_win.def"  # the exports only the DLL has
+    [ -f "$windows_def" ] || windows_def=/dev/null
     dump=$("$arch"-w64-mingw32-objdump -p "$dll")
     # A plug-in may export nothing yet: no match is an empty list, not a failure.
     exports=$(echo "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | { grep -E '^\s*\[ *[0-9]+\] ' || true; } | awk '{print $NF}' | sort)
     # "Name = Function" exports a function under another name: the name counts.
-    expected=$({ grep -vE '^(LIBRARY|EXPORTS)|^\s*$' "$def" || true; } | sed 's/=.*//' | tr -d ' \t' | sort)
+    expected=$({ cat "$def" "$windows_def" | grep -vE '^(LIBRARY|EXPORTS|;)|^\s*$' || true; } | sed 's/=.*//' | tr -d ' \t' | sort)
     if [ "$exports" != "$expected" ]; then
       echo "FAIL $dll: exports differ from $def"; diff <(echo "$expected") <(echo "$exports") || true
       failures=$((failures + 1))

@@ -5,6 +5,8 @@ and it runs.
 usage: demo_tape.py files FOLDER            the program and its code as hobeta files
        demo_tape.py picture TAPE PICTURE    load TAPE, wait for the program's screen,
                                             save it (twice the size) as PICTURE
+       demo_tape.py viewer TAPE             a tape for the viewer's step: the
+                                            program, then a screen
 """
 import os
 import subprocess
@@ -12,7 +14,8 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from programs import Program, write_hobeta  # noqa: E402
+from programs import CODE_TYPE, Program, header, tap_tape, write_hobeta  # noqa: E402
+from screens import demo_screen  # noqa: E402
 from spectrum import Spectrum, SpectrumError  # noqa: E402
 
 DEMO = Program(name="DEMO", code_name="DEMOCODE", text="GOSTRA WROTE THIS TAPE", border=5, paper=7, ink=1,
@@ -36,7 +39,22 @@ def picture(tape, path):
                 subprocess.run(["convert", path, "-scale", "200%", path], check=True)
 
 
-COMMANDS = {"files": (files, 1), "picture": (picture, 2)}
+def viewer(tape):
+    work = os.path.splitext(os.path.abspath(tape))[0] + "-basic"
+    screen = demo_screen([(2, 6, "VIDOK SHOWS SCREENS", 2, 6, True),
+                          (5, 2, "copied out of a tape,", 1, 7, False),
+                          (6, 2, "a disk or a multi-disk image", 1, 7, False),
+                          (9, 2, "in the Spectrum's colours", 7, 1, True),
+                          (11, 2, "scaled by whole steps", 0, 5, False),
+                          (14, 2, "FLASH", 6, 2, True)])
+    # The FLASH word flashes on the Spectrum; the viewer shows its first phase.
+    screen = screen[:6144] + bytes(a | 0x80 if 14 * 32 + 2 <= k < 14 * 32 + 7 else a
+                                   for k, a in enumerate(screen[6144:]))
+    with open(tape, "wb") as f:
+        f.write(tap_tape(DEMO.files(work)[:1] + [(header(CODE_TYPE, "SCREEN", 6912, 16384, 32768), screen)]))
+
+
+COMMANDS = {"files": (files, 1), "picture": (picture, 2), "viewer": (viewer, 1)}
 
 
 def main(argv):

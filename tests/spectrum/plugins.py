@@ -79,6 +79,16 @@ class Build:
         os.makedirs(folder, exist_ok=True)
         return self.run("extract", plugin, image, folder)
 
+    def view(self, file, picture, size="256x192"):
+        """The viewer (Vidok) showing `file` in a window area of `size`, its own
+        size and place asked for (no fitting, no centring): a picture of what
+        it drew, saved as `picture` (PNG). The Windows build's alone."""
+        viewer = os.path.join(self.bin, "Vidok.wlx" + self.suffix)
+        output = self.run("view", viewer, file, f"--size={size}", f"--picture={picture}")
+        if "ListLoad: shown" not in output:
+            raise HostError(f"the viewer did not show {file}:\n{output}")
+        return output
+
     def names(self, plugin, image):
         """The entries of `image` as the plug-in lists them, in their order."""
         return [m.group(5).rstrip("\r") for m in map(_ENTRY.match, self.run("list", plugin, image).splitlines())

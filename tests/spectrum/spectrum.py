@@ -130,6 +130,10 @@ class Screen:
                 return Cell(char, ink, paper)
         return Cell(None, colours[0], colours[1])
 
+    def display(self, x, y):
+        """The colour index of pixel (x, y) of the 256x192 display area."""
+        return self._pixel(LEFT + x, TOP + y)
+
     def text(self, row):
         """Row `row` as text; "?" for a cell that shows no character."""
         return "".join(cell.char or "?" for cell in self.cells[row])

@@ -23,6 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from plugins import LinuxBuild, WindowsBuild  # noqa: E402
 from programs import FORMS, HEADER_FLAG, Program, tap_block, tap_tape, tzx_tape  # noqa: E402
 from spectrum import ROWS, Spectrum, SpectrumError, tools_missing  # noqa: E402
+import screens  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TEST_TMP = os.environ.get("TEST_TMP", os.path.join(ROOT, "build", "test-tmp"))
@@ -178,6 +179,78 @@ class SpectrumTest(unittest.TestCase):
 
     def test_tape_disk_tape_linux(self):
         self.tape_disk_tape(LinuxBuild, "tzx", tzx_tape)
+
+    # ---- a screen in the viewer and on the Spectrum ----
+
+    def viewed_screen(self, build, screen, name="SCREEN"):
+        """`screen` on a tape (after a program that loads it with LOAD ""SCREEN$),
+        copied out of the tape by Gostra and shown by the viewer at its own size:
+        (the tape, the viewer's colour indices)."""
+        tape = self.write(f"{name.lower()}.tap", screens.loader_tape(self.path("basic"), screen, name))
+        out = self.path(f"copied-{name.lower()}")
+        build.extract(build.plugin("Gostra"), tape, out)
+        [copied] = [n for n in os.listdir(out) if name in n]
+        picture = self.path(f"{name.lower()}.viewer.png")
+        build.view(os.path.join(out, copied), picture)
+        return tape, screens.picture_indices(picture)
+
+    def test_viewer_screen_windows(self):
+        """The viewer's picture of a screen copied out of a tape equals, pixel for
+        pixel, what the Spectrum shows once it loaded the screen from that tape:
+        every picture of FUSE matches it in the first FLASH phase or in the
+        second (flashing cells swapped), and both phases are seen (screens.py)."""
+        screen = screens.test_screen()
+        self.assertTrue(any(screen[6144 + k] & 0x80 for k in range(768)) and
+                        any(screen[6144 + k] & 0x40 for k in range(768)))
+        tape, shown = self.viewed_screen(self.build(WindowsBuild), screen)
+        self.assertEqual(screens.first_phase_wrong(shown, screen), [])
+        swapped = screens.second_phase(shown, screen)
+        self.assertNotEqual(shown, swapped)
+        self.load(tape)
+        seen = set()
+
+        def both_phases(fuse):
+            first, second = screens.differences(fuse, shown), screens.differences(fuse, swapped)
+            if not first:
+                seen.add("first")
+            if not second:
+                seen.add("second")
+            if seen == {"first", "second"}:
+                return []
+            return [f"phases seen so far: {sorted(seen)}",
+                    f"{len(first)} pixels differ from the viewer's, first {first[:3]}",
+                    f"{len(second)} pixels differ from its second phase, first {second[:3]}"]
+
+        self.on_spectrum(tape, lambda: self.spectrum.wait_for(both_phases, LOAD_SECONDS,
+                                                              "the viewer's picture in both FLASH phases"))
+
+    def test_viewer_control_changed_cell(self):
+        """The comparison can fail: the viewer shows the screen with one cell's
+        colours changed (not flashing); FUSE, loading the unchanged screen,
+        differs from it in that cell alone, in either FLASH phase."""
+        screen = screens.test_screen()
+        column, row = 9, 13
+        cell = 6144 + row * 32 + column
+        changed = bytearray(screen)
+        changed[cell] = (screen[cell] ^ 0x3F) & 0x7F  # other INK and PAPER, no FLASH
+        self.assertFalse(screen[cell] & 0x80)
+        build = self.build(WindowsBuild)
+        tape, _ = self.viewed_screen(build, screen)
+        _, shown_changed = self.viewed_screen(build, bytes(changed), name="CHANGED")
+        self.load(tape)
+        found = {}
+
+        def loaded(fuse):
+            # Once FUSE shows the screen, everything but the changed cell agrees.
+            for indices in (shown_changed, screens.second_phase(shown_changed, bytes(changed))):
+                wrong = screens.differences(fuse, indices)
+                if wrong and screens.cells_of(wrong) == [(column, row)]:
+                    found["wrong"] = wrong
+                    return []
+            return ["the screen has not loaded yet, or differs elsewhere"]
+
+        self.on_spectrum(tape, lambda: self.spectrum.wait_for(loaded, LOAD_SECONDS, "the loaded screen"))
+        self.assertGreater(len(found["wrong"]), 0)
 
     # ---- the control ----
 
